@@ -1,0 +1,19 @@
+// Start-up, key loop, configuration and the play action.
+#pragma once
+
+#include "menu/core/state.h"
+
+// The program's body, from the start-token check to the key loop.
+void VorkUi();
+
+void SetTextMode();
+bool DirExists(const Str& path);
+void FindProgramDir();
+
+// Configuration file.
+void LoadConfiguration();
+void CloseDown();
+[[noreturn]] void QuitCommand();
+
+// Enter: writes the play list and the batch file and ends, or returns.
+void PlaySelection(FileEntry* list);

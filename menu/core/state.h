@@ -1,0 +1,34 @@
+// The menu program's global state. All of it starts zeroed; start-up fills
+// it. Counters and indexes are wider than the 16 bits of the original so
+// that a host directory of any size never wraps them; below 65,536 entries
+// they behave exactly the same.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+#include "platform/str.h"
+
+struct FileEntry {
+  Str Name;
+  uint32_t Tag[3];  // play-order numbers in slots 1 to 3; 0 = free
+  uint8_t Attr;     // search attribute without the archive bit
+  int32_t Size;
+  FileEntry* Next;
+};
+
+extern Str ProgramDir;
+extern Str HomeDir;
+extern Str BrowseDir;
+extern Str FileMask;
+extern Str DriveList;
+extern Str PlayerOptions;
+extern Str PlayerCommand;
+
+extern FileEntry* FileList;
+extern uint32_t TopIndex;
+extern uint32_t CursorIndex;
+extern uint32_t TagCount;
+
+extern uint8_t ActiveMenu;  // 0 none, 1 File, 2 Options, 3 Advanced Options
+extern pc::IntHandler SavedTickVector;

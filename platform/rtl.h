@@ -1,0 +1,61 @@
+// The run-time library under the system's programs: parameters, ending with
+// exit procedures, run-time errors, the heap, directories with drive letters,
+// and text files with CR LF lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos.h"
+#include "platform/str.h"
+
+namespace rtl {
+
+// The command line as DOS gave it: 0 is the program's full path.
+int param_count();
+Str param_str(int index);
+
+// Ends the program with `code` after running the exit procedures, last
+// added first. The run-time's own exit procedure restores the machine.
+[[noreturn]] void halt(uint8_t code);
+void add_exit_proc(void (*proc)());
+
+// "Runtime error N at 0000:0000." on the console, then halt(N).
+[[noreturn]] void run_error(uint8_t code);
+
+// The heap: a block of `size` bytes, or run-time error 203 when none is left.
+void* get_mem(size_t size);
+void free_mem(void* block);
+
+// Current directory of `drive` (0 the current drive, 1 A:) with its drive
+// letter, as "C:\MODS" or "C:\".
+Str get_dir(uint8_t drive);
+// Makes `path` current; a drive letter in it makes that drive current too.
+// Answers the DOS error, 0 on success.
+dos::Error ch_dir(const Str& path);
+
+// Text files: lines end with CR LF when written; LF, CR LF or a lone CR end
+// a line when read.
+struct TextFile {
+  dos::Handle handle = 0;
+  bool open = false;
+  bool writing = false;
+  bool eof = false;
+  uint16_t buf_pos = 0;
+  uint16_t buf_len = 0;
+  uint8_t buf[512] = {};
+};
+// Each answers the DOS error (0 on success) the way {$I-} IOResult does.
+dos::Error reset(TextFile& f, const Str& path);    // open for reading
+dos::Error rewrite(TextFile& f, const Str& path);  // create, replacing
+dos::Error close(TextFile& f);
+// Reads one line: at most 255 characters are kept, the rest of the line is
+// skipped. At end of file the text is empty.
+dos::Error readln(TextFile& f, Str& line);
+// Reads a whole number the way Readln of an integer does: blanks and line
+// ends are skipped; at end of file the number is 0. Not a number: error 106.
+dos::Error readln_long(TextFile& f, int32_t& value);
+dos::Error writeln(TextFile& f, const Str& line);
+bool eof(TextFile& f);
+
+}  // namespace rtl

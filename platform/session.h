@@ -1,0 +1,70 @@
+// The DOS session: the state that every process of one session shares, as
+// DOS and the PC keep it for all programs. The first program of ours started
+// from a host shell makes it; every program it starts maps the same memory.
+// Processes of a session run one at a time (a parent waits in EXEC), so the
+// state needs no locks.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+#include "platform/pc.h"
+
+namespace session {
+
+constexpr int kDrives = 26;
+constexpr int kHostPathMax = PATH_MAX;
+constexpr int kDosDirMax = 256;  // a current directory without drive, NUL included
+constexpr int kEnvironmentSize = 4096;
+
+struct Drive {
+  bool mounted;
+  char host_root[kHostPathMax];  // absolute, no trailing slash except "/"
+  char label[12];                // volume label, empty for none
+  char current_dir[kDosDirMax];  // e.g. "MODS\NEW", empty for the root
+};
+
+struct Hardware {
+  uint16_t page[pc::kCells];
+  uint8_t cursor_col, cursor_row;
+  uint8_t cursor_start, cursor_end;
+  bool page_mode;          // a video mode has been set in this session
+  uint16_t equipment;
+  uint8_t bios_0504;       // 0050:0004: the single diskette drive acts as B:
+  // What the terminal shows, so that the next program writes only changes.
+  uint16_t shown[pc::kCells];
+  bool shown_valid;
+  uint8_t shown_cursor_col, shown_cursor_row;
+  bool shown_cursor_visible;
+};
+
+struct Kernel {
+  uint8_t current_drive;
+  Drive drives[kDrives];
+  char environment[kEnvironmentSize];  // DOS block: strings, then an empty one
+  char programs_host_dir[kHostPathMax];
+  char programs_dos_dir[kDosDirMax + 3];  // e.g. "C:\USR\LIB\VORK"
+};
+
+// Scripted-key runs (headless): where the script has got to, across processes.
+struct Script {
+  uint32_t position;
+  int64_t virtual_ms;  // the virtual clock, shared so that time runs on
+};
+
+struct State {
+  uint32_t magic;
+  uint32_t size;
+  Hardware hw;
+  Kernel dos;
+  Script script;
+};
+
+// The session of this process; made or joined on first use.
+State& get();
+// True when this process made the session (it was started from a host shell).
+bool is_first();
+// The environment variable a child needs to join, "VORK_SESSION=<fd>".
+const char* join_variable();
+
+}  // namespace session
