@@ -66,5 +66,8 @@ State& get();
 bool is_first();
 // The environment variable a child needs to join, "VORK_SESSION=<fd>".
 const char* join_variable();
+// For tests that run in one process: forget the session and make a new one
+// from the environment as it is now.
+void reset_for_tests();
 
 }  // namespace session
