@@ -22,7 +22,14 @@ struct Event {
 };
 
 // Why the page is shown, for the headless trace.
-enum class Reason : uint8_t { kKeyWait = 'K', kTick = 'T', kDelay = 'D', kExit = 'X', kExec = 'E' };
+enum class Reason : uint8_t {
+  kKeyWait = 'K',
+  kTick = 'T',
+  kDelay = 'D',
+  kPoll = 'P',
+  kExit = 'X',
+  kExec = 'E',
+};
 
 class Backend {
  public:

@@ -24,6 +24,7 @@ void clrscr();
 // bottom; CR, LF, BS and BEL act, every other byte is shown as its glyph.
 void write(std::string_view text);
 void write(const Str& text);
+void write(const char* text);
 void write(char ch);
 void write_num(long value);
 void writeln(std::string_view text = {});

@@ -11,6 +11,10 @@
 
 namespace rtl {
 
+// Called first by every program's main: joins or makes the DOS session and
+// takes the PSP the parent's EXEC handed over (or builds one from argv).
+void start(int argc, char** argv);
+
 // The command line as DOS gave it: 0 is the program's full path.
 int param_count();
 Str param_str(int index);

@@ -40,6 +40,8 @@ struct Hardware {
 
 struct Kernel {
   uint8_t current_drive;
+  bool break_check;  // DOS's Ctrl-Break checking (function 33h)
+  int32_t last_started_pid;  // the last program of ours that started, for EXEC
   Drive drives[kDrives];
   char environment[kEnvironmentSize];  // DOS block: strings, then an empty one
   char programs_host_dir[kHostPathMax];
@@ -50,6 +52,7 @@ struct Kernel {
 struct Script {
   uint32_t position;
   int64_t virtual_ms;  // the virtual clock, shared so that time runs on
+  int64_t wait_left_ms;
 };
 
 struct State {

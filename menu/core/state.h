@@ -30,5 +30,10 @@ extern uint32_t TopIndex;
 extern uint32_t CursorIndex;
 extern uint32_t TagCount;
 
+// Entries are allocated one at a time on the run-time heap (run-time error
+// 203 when none is left) and all freed by CloseDown.
+FileEntry* NewFileEntry();
+void DisposeFileEntry(FileEntry* entry);
+
 extern uint8_t ActiveMenu;  // 0 none, 1 File, 2 Options, 3 Advanced Options
 extern pc::IntHandler SavedTickVector;

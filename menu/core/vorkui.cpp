@@ -1,1 +1,129 @@
+// Start-up and the key loop of the menu program.
+#include "common/start_token.h"
+#include "menu/browser/browser.h"
+#include "menu/core/core.h"
+#include "menu/menus/menus.h"
+#include "menu/options/options.h"
+#include "menu/screen/clock.h"
+#include "menu/screen/screen.h"
+#include "platform/crt.h"
+#include "platform/pc.h"
+#include "platform/rtl.h"
 
+namespace {
+
+// Every end of the program, a Ctrl-Break or a run-time error included,
+// leaves the timer tick as it found it.
+void RestoreTickVector() { pc::set_int_vector(0x1C, SavedTickVector); }
+
+// Drive errors make the failing call return an error, never a prompt.
+void CriticalErrorHandler(pc::IntRegs& regs) { regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 3); }
+
+void RunMenu(uint8_t menu, uint8_t& NextMenu) {
+  switch (menu) {
+    case 1:
+      FileMenu(NextMenu);
+      break;
+    case 2:
+      OptionsMenu(NextMenu);
+      break;
+    case 3:
+      AdvancedOptionsMenu(NextMenu);
+      break;
+  }
+}
+
+void MenuLoop(uint8_t menu) {
+  ActiveMenu = menu;
+  do {
+    HighlightMenuTitle(ActiveMenu);
+    RunMenu(ActiveMenu, ActiveMenu);
+  } while (ActiveMenu != 0);
+  HighlightMenuTitle(0);
+}
+
+void ExtendedKey(uint8_t code) {
+  switch (code) {
+    case 33: MenuLoop(1); break;
+    case 24: MenuLoop(2); break;
+    case 30: MenuLoop(3); break;
+    case 45:
+      CloseDown();
+      rtl::halt(1);
+    case 59: HelpScreen(); break;
+    case 72: CursorUp(); break;
+    case 80: CursorDown(); break;
+    case 75: CursorLeft(); break;
+    case 77: CursorRight(); break;
+    case 73: CursorPageUp(); break;
+    case 81: CursorPageDown(); break;
+  }
+}
+
+void PlainKey(char key) {
+  switch (key) {
+    case 32: SelectEntry(FileList, CursorIndex); break;
+    case 8: UntagEntry(FileList, CursorIndex); break;
+    case 13: PlaySelection(FileList); break;
+    case 27:
+      CloseDown();
+      rtl::halt(1);
+    case 9: RunMenuBar(); break;
+  }
+}
+
+[[noreturn]] void KeyLoop() {
+  for (;;) {
+    DrawFileList(FileList);
+    char key = ReadKeyWithClock();
+    if (key == 0) ExtendedKey(static_cast<uint8_t>(crt::read_key()));
+    else PlainKey(key);
+  }
+}
+
+}  // namespace
+
+void SetTextMode() { pc::set_video_mode(3); }
+
+bool DirExists(const Str& path) {
+  Str saved = rtl::get_dir(0);
+  bool exists = rtl::ch_dir(path) == 0;
+  rtl::ch_dir(saved);
+  return exists;
+}
+
+void FindProgramDir() {
+  Str path = rtl::param_str(0);
+  int last = path.rfind('\\');
+  if (last < 0) ProgramDir = rtl::get_dir(0);
+  else ProgramDir = path.substr(0, last);
+}
+
+void VorkUi() {
+  FindProgramDir();
+  if (!(rtl::param_str(1) == StartToken)) {
+    crt::write("This program is called by VORK.EXE");
+    rtl::halt(0);
+  }
+  SetTextMode();
+  SavedTickVector = pc::get_int_vector(0x1C);
+  rtl::add_exit_proc(RestoreTickVector);
+  pc::set_int_vector(0x24, CriticalErrorHandler);
+  TickCount = 9;
+  HideCursor();
+  PaintDesktop();
+  LoadConfiguration();
+  BuildDriveList();
+  DrawWindow(0, 1, 79, 23, 0x1F);
+  DrawStatusLine();
+  DrawMenuBar();
+  HomeDir = rtl::get_dir(0);
+  FileMask = "*.*";
+  if (!DirExists(BrowseDir)) BrowseDir = "\\";
+  FileList = NewFileEntry();
+  BuildFileList(FileList);
+  TopIndex = 0;
+  CursorIndex = 0;
+  TagCount = 0;
+  KeyLoop();
+}

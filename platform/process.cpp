@@ -1,0 +1,340 @@
+// The running program: its PSP (command tail, FCBs, program path), the
+// environment, EXEC of a child, its exit status, the end of the program,
+// date and time, and the signals that stand for Ctrl-C and crashes.
+//
+// A child of ours learns its PSP from VORK_PSP, which carries its own pid so
+// that a foreign program in between cannot pass on a stale one.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/pc_internal.h"
+#include "platform/rtl.h"
+#include "platform/session.h"
+
+extern char** environ;
+
+namespace {
+
+uint8_t g_tail[128] = {0, '\r'};
+uint8_t g_fcb1[37];
+uint8_t g_fcb2[37];
+std::string g_program_path;
+uint16_t g_child_status = 0;
+backend::Backend* g_backend = nullptr;  // for the signal handlers
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// DOS fills the two FCBs of a new program from the first two words of its tail.
+void parse_fcbs(const uint8_t* tail, uint8_t* fcb1, uint8_t* fcb2) {
+  uint8_t* fcbs[2] = {fcb1, fcb2};
+  for (uint8_t* f : fcbs) {
+    std::memset(f, 0, 37);
+    std::memset(f + 1, ' ', 11);
+  }
+  int count = tail[0];
+  const uint8_t* p = tail + 1;
+  const uint8_t* end = p + count;
+  for (uint8_t* f : fcbs) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p >= end) return;
+    if (p + 1 < end && p[1] == ':') {
+      f[0] = static_cast<uint8_t>(upper(static_cast<char>(*p)) - 'A' + 1);
+      p += 2;
+    }
+    int n = 0;
+    while (p < end && *p != ' ' && *p != '\t' && *p != '.') {
+      if (n < 8) f[1 + n++] = static_cast<uint8_t>(upper(static_cast<char>(*p)));
+      ++p;
+    }
+    if (p < end && *p == '.') {
+      ++p;
+      n = 0;
+      while (p < end && *p != ' ' && *p != '\t') {
+        if (n < 3) f[9 + n++] = static_cast<uint8_t>(upper(static_cast<char>(*p)));
+        ++p;
+      }
+    }
+  }
+}
+
+std::string hex(const uint8_t* p, size_t n) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s += digits[p[i] >> 4];
+    s += digits[p[i] & 15];
+  }
+  return s;
+}
+
+bool unhex(const std::string& s, uint8_t* out, size_t n) {
+  if (s.size() != n * 2) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned v;
+    if (std::sscanf(s.c_str() + 2 * i, "%2X", &v) != 1) return false;
+    out[i] = static_cast<uint8_t>(v);
+  }
+  return true;
+}
+
+// VORK_PSP=<pid, 10 digits>:<tail 128 bytes>:<fcb1>:<fcb2>:<program path>, hex.
+bool take_psp_from_parent() {
+  const char* v = std::getenv("VORK_PSP");
+  if (!v) return false;
+  std::string s = v;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = s.find(':', start);
+    parts.push_back(s.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() != 5) return false;
+  if (std::strtol(parts[0].c_str(), nullptr, 10) != getpid()) return false;
+  uint8_t path[256] = {};
+  size_t path_len = parts[4].size() / 2;
+  if (path_len > 255) return false;
+  if (!unhex(parts[1], g_tail, 128) || !unhex(parts[2], g_fcb1, 37) ||
+      !unhex(parts[3], g_fcb2, 37) || !unhex(parts[4], path, path_len))
+    return false;
+  if (g_tail[0] > 126) g_tail[0] = 126;
+  g_tail[1 + g_tail[0]] = '\r';
+  g_program_path.assign(reinterpret_cast<char*>(path), path_len);
+  return true;
+}
+
+void take_psp_from_argv(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+  if (tail.size() > 126) tail.resize(126);
+  g_tail[0] = static_cast<uint8_t>(tail.size());
+  std::memcpy(g_tail + 1, tail.data(), tail.size());
+  g_tail[1 + tail.size()] = '\r';
+  parse_fcbs(g_tail, g_fcb1, g_fcb2);
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    g_program_path = host::to_dos(exe);
+  }
+  if (g_program_path.empty()) {
+    const char* base = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+    g_program_path = std::string("C:\\") + (base ? base + 1 : "PROGRAM.EXE");
+  }
+  for (char& c : g_program_path) c = upper(c);
+}
+
+void on_interrupt(int) { pc::internal::signal_break(); }
+
+void on_fatal(int sig) {
+  if (g_backend) g_backend->emergency_restore();
+  std::signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void install_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_interrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);  // no SA_RESTART: a wait must notice it
+  sa.sa_handler = on_fatal;
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    sigaction(sig, &sa, nullptr);
+}
+
+std::vector<std::string> split_tail(const uint8_t* tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (int i = 0; i < tail[0]; ++i) {
+    char c = static_cast<char>(tail[1 + i]);
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+namespace process {
+
+void start(int argc, char** argv) {
+  session::State& s = session::get();
+  g_backend = &backend::get();
+  install_signals();
+  if (!take_psp_from_parent()) take_psp_from_argv(argc, argv);
+  unsetenv("VORK_PSP");
+  s.dos.last_started_pid = static_cast<int32_t>(getpid());
+}
+
+int param_count() { return static_cast<int>(split_tail(g_tail).size()); }
+
+std::string param(int index) {
+  if (index == 0) return g_program_path;
+  auto words = split_tail(g_tail);
+  if (index < 0 || index > static_cast<int>(words.size())) return {};
+  return words[index - 1];
+}
+
+}  // namespace process
+
+namespace pc::internal {
+void default_break_action() { rtl::halt(255); }
+}  // namespace pc::internal
+
+namespace dos {
+
+const char* program_path() { return g_program_path.c_str(); }
+const uint8_t* command_tail() { return g_tail; }
+const uint8_t* fcb1() { return g_fcb1; }
+const uint8_t* fcb2() { return g_fcb2; }
+const char* environment() { return session::get().dos.environment; }
+
+Error exec(const char* path, const ExecParams& params) {
+  std::string host_path;
+  Error e = host::resolve(path, host_path);
+  if (e) return e == kPathNotFound ? kPathNotFound : kFileNotFound;
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kFileNotFound;
+  if (access(host_path.c_str(), X_OK) != 0) return kBadFormat;
+
+  uint8_t tail[128] = {};
+  int count = params.tail ? params.tail[0] : 0;
+  if (count > 126) count = 126;
+  tail[0] = static_cast<uint8_t>(count);
+  if (count) std::memcpy(tail + 1, params.tail + 1, static_cast<size_t>(count));
+  tail[1 + count] = '\r';
+  uint8_t f1[37] = {}, f2[37] = {};
+  if (params.fcb1) std::memcpy(f1, params.fcb1, 37);
+  if (params.fcb2) std::memcpy(f2, params.fcb2, 37);
+  std::string dos_path = host::to_dos(host_path);
+  for (char& c : dos_path) c = upper(c);
+  if (dos_path.size() > 255) dos_path.resize(255);
+
+  // Everything the child needs is made before fork; the child only writes
+  // its pid into the reserved digits.
+  std::string psp = "VORK_PSP=0000000000:" + hex(tail, 128) + ":" + hex(f1, 37) + ":" +
+                    hex(f2, 37) + ":" +
+                    hex(reinterpret_cast<const uint8_t*>(dos_path.data()), dos_path.size());
+  std::vector<std::string> env_strings;
+  for (char** v = environ; *v; ++v) {
+    if (std::strncmp(*v, "VORK_PSP=", 9) == 0 || std::strncmp(*v, "VORK_SESSION=", 13) == 0)
+      continue;
+    env_strings.push_back(*v);
+  }
+  env_strings.push_back(session::join_variable());
+  env_strings.push_back(psp);
+  std::vector<char*> envp;
+  for (auto& v : env_strings) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  char* pid_digits = envp[envp.size() - 2] + 9;
+
+  std::vector<std::string> args = split_tail(tail);
+  args.insert(args.begin(), host_path);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string cwd = host::current_dir();
+
+  session::State& s = session::get();
+  pc::internal::present(backend::Reason::kExec);
+  backend::get().before_exec();
+  s.dos.last_started_pid = 0;
+  pid_t pid = fork();
+  if (pid < 0) {
+    backend::get().after_exec();
+    return kInsufficientMemory;
+  }
+  if (pid == 0) {
+    pid_t me = getpid();
+    for (int i = 9; i >= 0; --i) {
+      pid_digits[i] = static_cast<char>('0' + me % 10);
+      me /= 10;
+    }
+    signal(SIGINT, SIG_DFL);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    execve(host_path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) break;
+    // Ctrl-C reached us too: DOS would call INT 23h.
+    if (pc::take_break()) {
+      pc::IntRegs regs;
+      pc::internal::call_vector(0x23, regs);
+    }
+  }
+  backend::get().after_exec();
+  if (s.dos.last_started_pid != pid) s.hw.shown_valid = false;  // a foreign program had the screen
+  if (WIFEXITED(status))
+    g_child_status = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
+  else if (WIFSIGNALED(status))
+    g_child_status = WTERMSIG(status) == SIGINT ? 0x0100 : 0x0200;
+  else
+    g_child_status = 0;
+  return kOk;
+}
+
+uint16_t child_status() {
+  uint16_t status = g_child_status;
+  g_child_status = 0;
+  return status;
+}
+
+Error resize_memory(uint16_t) { return kOk; }  // nothing to give back on the host
+bool get_break_check() { return session::get().dos.break_check; }
+void set_break_check(bool on) { session::get().dos.break_check = on; }
+
+void terminate(uint8_t code) {
+  // Tells a waiting parent that the screen was ours to the end.
+  session::get().dos.last_started_pid = static_cast<int32_t>(getpid());
+  pc::internal::present(backend::Reason::kExit);
+  backend::get().shutdown(code);
+  _exit(code);
+}
+
+Date get_date() {
+  time_t t = static_cast<time_t>(backend::get().wall_clock_s());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return Date{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+              static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
+}
+
+Time get_time() {
+  time_t t = static_cast<time_t>(backend::get().wall_clock_s());
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return Time{static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
+              static_cast<uint8_t>(tm.tm_sec), 0};
+}
+
+}  // namespace dos
