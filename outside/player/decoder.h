@@ -45,15 +45,27 @@ class Decoder {
   void set_volume(int percent);
 
  private:
+  int Decode(float* out, int frames);  // straight from libopenmpt, stereo
+  void Snapshot();
+
   openmpt_module* mod_ = nullptr;
   ModuleInfo info_;
   int rate_ = 44100;
   bool mono_ = false;
-  bool fade_ = false;    // loop once more, then fade
-  bool fading_ = false;
-  int64_t fade_total_ = 0, fade_left_ = 0;
-  int64_t rendered_ = 0;
-  std::vector<float> mono_buf_;
+  // Without -L the output runs behind the decoder by the fade, so that the
+  // fade can be laid over the end once the decoder has found it.
+  int64_t delay_ = 0;             // frames held back
+  std::vector<float> held_;       // ring of (delay_ + kMaxChunk) stereo frames
+  int64_t decoded_ = 0, given_ = 0;
+  bool ended_ = false;
+  int64_t fade_start_ = -1, fade_frames_ = 0;
+  std::vector<float> scratch_;
+  struct Snap {
+    int64_t at;
+    Position position;
+  };
+  std::vector<Snap> snaps_;
+  size_t snap_count_ = 0;
 };
 
 // Float frames to output bytes: 16-bit signed or 8-bit unsigned, stereo.
