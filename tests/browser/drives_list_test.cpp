@@ -9,6 +9,7 @@
 
 #include "menu/browser/browser.h"
 #include "menu/browser/entries.h"
+#include "platform/rtl.h"
 #include "platform/session.h"
 #include "tests/support/headless.h"
 

@@ -38,21 +38,31 @@ struct Machine {
   }
 };
 
-int SlotCol(int k) { return k < 21 ? 1 : 41; }
-int SlotRow(int k) { return 2 + k % 21; }
+int SlotCol(int k) {
+  return k < 21 ? 1 : 41;
+}
+int SlotRow(int k) {
+  return 2 + k % 21;
+}
 
 std::string Trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-std::string SlotName(const Frame& f, int k) { return Trim(f.text(SlotCol(k), SlotRow(k), 12)); }
-std::string SlotTags(const Frame& f, int k) { return f.text(SlotCol(k) + 23, SlotRow(k), 13); }
+std::string SlotName(const Frame& f, int k) {
+  return Trim(f.text(SlotCol(k), SlotRow(k), 12));
+}
+std::string SlotTags(const Frame& f, int k) {
+  return f.text(SlotCol(k) + 23, SlotRow(k), 13);
+}
 int SlotOf(const Frame& f, const std::string& name) {
   for (int k = 0; k < 42; k++)
     if (SlotName(f, k) == name) return k;
   return -1;
 }
-uint8_t SlotAttr(const Frame& f, int k) { return f.attr(SlotCol(k), SlotRow(k)); }
+uint8_t SlotAttr(const Frame& f, int k) {
+  return f.attr(SlotCol(k), SlotRow(k));
+}
 
 std::string Repeat(const std::string& key, int n) {
   std::string s;
@@ -81,7 +91,10 @@ TEST(Browser, ShowsDrivesAndFilesInKindColours) {
     uint8_t attr;
   };
   const Kind kinds[] = {
-      {"PLAIN.MOD", 0x1F}, {"RO.MOD", 0x13}, {"PIPE", 0x12}, {"SUB", 0x1A},
+      {"PLAIN.MOD", 0x1F},
+      {"RO.MOD", 0x13},
+      {"PIPE", 0x12},
+      {"SUB", 0x1A},
   };
   for (const Kind& k : kinds) {
     int slot = SlotOf(f, k.name);
@@ -166,7 +179,8 @@ TEST(Browser, BlanksThePageAfterAShortListOnly) {
   for (int files : {10, 60}) {
     Machine m;
     for (int i = 0; i < files; i++) m.music.file("F" + std::to_string(100 + i) + ".MOD");
-    const Frame& f = m.run("").last();
+    Result run_f = m.run("");
+    const Frame& f = run_f.last();
     int blank_slots = 0;
     for (int k = 0; k < 42; k++) {
       bool blank = true;
@@ -178,7 +192,7 @@ TEST(Browser, BlanksThePageAfterAShortListOnly) {
       EXPECT_EQ(blank_slots, 0);
       EXPECT_EQ(SlotName(f, 41).substr(0, 1), "F");
     } else {
-      EXPECT_EQ(blank_slots, 42 - SlotOf(f, "F109") - 1);
+      EXPECT_EQ(blank_slots, 42 - SlotOf(f, "F109.MOD") - 1);
     }
   }
 }
@@ -186,20 +200,29 @@ TEST(Browser, BlanksThePageAfterAShortListOnly) {
 TEST(Browser, AListLongerThanThePageScrollsWithDownAndPgDn) {
   Machine m;
   for (int i = 0; i < 100; i++) m.music.file("F" + std::to_string(100 + i) + ".MOD");
-  const Frame& first = m.run("").last();
+  Result run_first = m.run("");
+  const Frame& first = run_first.last();
   std::string top_then = SlotName(first, 1);
-  const Frame& f = m.run(Repeat("Down", 42)).last();
+  Result run_f = m.run(Repeat("Down", 42));
+  const Frame& f = run_f.last();
   EXPECT_EQ(SlotName(f, 0), top_then) << "the page moved by one entry";
   EXPECT_EQ(SlotAttr(f, 41) >> 4, 7);
 }
 
 TEST(Browser, OddHostNamesListAsDistinctDosNamesThatOpenTheRightFile) {
   Machine m;
-  const std::vector<std::string> names = {
-      "a very long name with spaces.module", "Ünïcödé.mod", "ctl\x01\x1b[31mname.mod",
-      "Case.mod", "CASE.MOD", "case.Mod", "x.y.z.mod", "...", "  lead.mod"};
+  const std::vector<std::string> names = {"a very long name with spaces.module",
+                                          "Ünïcödé.mod",
+                                          "ctl\x01\x1b[31mname.mod",
+                                          "Case.mod",
+                                          "CASE.MOD",
+                                          "case.Mod",
+                                          "x.y.z.mod",
+                                          "...",
+                                          "  lead.mod"};
   for (size_t i = 0; i < names.size(); i++) m.music.file(names[i], "content " + std::to_string(i));
-  const Frame& f = m.run("").last();
+  Result run_f = m.run("");
+  const Frame& f = run_f.last();
   std::vector<std::string> shown;
   for (int k = 0; k < 42; k++) {
     std::string name = SlotName(f, k);
@@ -222,7 +245,8 @@ TEST(Browser, AnAliasShownOpensTheSameHostFileInAnotherProcess) {
   const std::vector<std::string> names = {"Long Name Number One.mod", "Long Name Number Two.mod",
                                           "Ünïcödé.mod", "case.mod", "CASE.MOD"};
   for (size_t i = 0; i < names.size(); i++) m.music.file(names[i], "content " + std::to_string(i));
-  const Frame& f = m.run("").last();
+  Result run_f = m.run("");
+  const Frame& f = run_f.last();
   setenv("VORK_DRIVES", m.drives().c_str(), 1);
   session::reset_for_tests();
   int found = 0;
