@@ -10,14 +10,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "menu/browser/browser.h"
 #include "menu/browser/entries.h"
 #include "platform/session.h"
+#include "platform/terminal/screen_writer.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -97,8 +100,48 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// TODO: bytes written to an xterm-256color terminal for one Down key on a
-// full page (target at most 150) needs the terminal backend's writer.
+// The bytes an xterm-256color terminal gets for one Down key on a full page
+// (target at most 150): the terminal writer turns the page shown before the
+// key into the page shown after it.
+void BM_DownKeyBytes(benchmark::State& state) {
+  const std::string& dir = Directory(1000);
+  vt::TempTree home;
+  home.file("VORK.CFG", "C:\\\r\n\r\nDMP.EXE\r\n0\r\n");
+  vt::Options o;
+  o.drives = "C=" + dir + ";D=" + home.path();
+  o.cwd = home.path();
+  o.keys = "Down Down Down Down Down";
+  vt::Result run = vt::RunHeadless(o);
+  std::vector<const vt::Frame*> waits;
+  for (const vt::Frame& f : run.frames)
+    if (f.reason == 'K') waits.push_back(&f);
+  if (waits.size() < 2) {
+    state.SkipWithError("fewer than two key waits");
+    return;
+  }
+  const vt::Frame& before = *waits[waits.size() - 2];
+  const vt::Frame& after = *waits.back();
+  auto caps = terminal::terminfo_caps("xterm-256color", true);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::array<uint16_t, pc::kCells> cells = before.cells;
+    bool valid = true;
+    uint8_t col = before.cursor_col, row = before.cursor_row;
+    bool visible = before.cursor_visible;
+    terminal::Shown shown{cells.data(), &valid, &col, &row, &visible};
+    terminal::WriterState writer;
+    writer.row = before.cursor_row;
+    writer.col = before.cursor_col;
+    backend::Screen screen{after.cells.data(), after.cursor_col, after.cursor_row,
+                           after.cursor_visible};
+    std::string out;
+    terminal::write_page(*caps, writer, shown, screen, out);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DownKeyBytes)->Iterations(1);
 
 }  // namespace
 
