@@ -101,7 +101,9 @@ void install(int signal_number, void (*handler)(int)) {
 // Stop with the terminal as the shell expects it; on return it is ours again.
 void on_tstp(int) {
   int saved_errno = errno;
-  restore_async();
+  // Only the process that has the terminal in raw mode puts it back; a
+  // parent waiting for its child has already done so.
+  if (g_raw) restore_async();
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -214,7 +216,13 @@ class TerminalBackend : public backend::Backend {
       int64_t now = now_ms();
       decoder_.expire(now);
       if (take(event)) return event;
-      if (now >= deadline_ms) return {backend::EventKind::kTimeout, 0};
+      if (now >= deadline_ms) {
+        // A key already typed wins over the deadline.
+        wait_input(0);
+        decoder_.expire(now_ms());
+        if (take(event)) return event;
+        return {backend::EventKind::kTimeout, 0};
+      }
       int64_t until = deadline_ms;
       int64_t settle = decoder_.deadline_ms();
       if (settle >= 0 && settle < until) until = settle;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "platform/terminal/cp437.h"
@@ -13,6 +12,20 @@ namespace {
 using namespace terminal;
 
 constexpr uint16_t Cell(uint8_t attr, char ch) { return static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(ch)); }
+
+// The text of the output: every CSI sequence taken out.
+std::string text_of(const std::string& out) {
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+      continue;
+    }
+    text += out[i];
+  }
+  return text;
+}
 
 // A terminal that already shows a page of blanks in light grey on black, and
 // the page the program has drawn since.
@@ -133,13 +146,13 @@ TEST_F(WriterFixture, InvalidShownStateRedrawsEverything) {
   valid = false;
   at(24, 79) = Cell(0x4E, '!');
   std::string out = write();
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40m ", 0), 0u) << "one reset is enough";
   EXPECT_TRUE(valid);
   // Every row is reached with one move, and every cell is written.
   int moves = 0;
   for (size_t p = out.find("H"); p != std::string::npos; p = out.find("H", p + 1)) ++moves;
   EXPECT_EQ(moves, pc::kRows + 1);  // the clear's home, then each row
-  std::string text = std::regex_replace(out, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+  std::string text = text_of(out);
   EXPECT_EQ(text, std::string(pc::kCells - 1, ' ') + "!");
   EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "cursor state is stated, not assumed";
 }
@@ -156,7 +169,7 @@ TEST_F(WriterFixture, EveryCodeIsWrittenAsItsGlyph) {
       expected += glyph(*caps, static_cast<uint8_t>(i % 256));
     }
     std::string out = write();
-    std::string text = std::regex_replace(out, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+    std::string text = text_of(out);
     EXPECT_EQ(text, expected) << (utf8 ? "utf-8" : "ascii");
     for (unsigned char b : text) {
       EXPECT_TRUE(b >= 0x20 && b != 0x7F && (utf8 || b < 0x80)) << int(b);
