@@ -21,6 +21,7 @@
 #include "platform/session.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
+#include "platform/terminal/terminal.h"
 
 namespace terminal {
 
@@ -168,9 +169,17 @@ int64_t monotonic_ms() {
 
 class TerminalBackend : public backend::Backend {
  public:
-  TerminalBackend()
-      : caps_(terminfo_caps(nullptr, locale_is_utf8())),
+  explicit TerminalBackend(const Host& host)
+      : host_(host),
+        caps_(terminfo_caps(nullptr, locale_is_utf8())),
         decoder_(caps_->utf8, esc_delay_from_env(std::getenv("ESCDELAY"))) {
+    g_in_fd = host.in_fd;
+    g_out_fd = host.out_fd;
+    g_saved_valid = 0;
+    g_raw = 0;
+    g_page_drawn = 0;
+    g_winch = 0;
+    g_cont = 0;
     input_is_tty_ = isatty(g_in_fd);
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
     if (restore.size() <= sizeof g_restore_bytes) {
@@ -189,6 +198,17 @@ class TerminalBackend : public backend::Backend {
     }
   }
 
+  ~TerminalBackend() override {
+    signal(SIGWINCH, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    restore_termios();
+    for (int& fd : g_wake_pipe) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+
   void present(const backend::Screen& screen, backend::Reason) override {
     std::memcpy(last_cells_, screen.cells, sizeof last_cells_);
     last_ = screen;
@@ -203,7 +223,7 @@ class TerminalBackend : public backend::Backend {
     write_stream(*caps_, cp437_bytes, out);
     write_all(g_out_fd, out.data(), out.size());
     // The host's screen has moved under whatever the page showed.
-    session::get().hw.shown_valid = false;
+    host_.hardware().shown_valid = false;
     state_ = WriterState{};
   }
 
@@ -276,7 +296,7 @@ class TerminalBackend : public backend::Backend {
     raw_wanted_ = false;
     // Keys typed ahead stay for the next program of the session, as in the
     // BIOS buffer; only the end of the session drains them from the shell.
-    if (input_is_tty_ && session::is_first()) tcflush(g_in_fd, TCIFLUSH);
+    if (input_is_tty_ && host_.ends_session()) tcflush(g_in_fd, TCIFLUSH);
     decoder_.clear();
   }
 
@@ -308,7 +328,7 @@ class TerminalBackend : public backend::Backend {
       // Whatever ran meanwhile may have set the terminal up its own way.
       g_raw = 0;
       if (raw_wanted_) enter_raw();
-      session::get().hw.shown_valid = false;
+      host_.hardware().shown_valid = false;
       state_ = WriterState{};
       if (have_last_) draw();
     }
@@ -372,7 +392,7 @@ class TerminalBackend : public backend::Backend {
   }
 
   Shown shown() {
-    session::Hardware& hw = session::get().hw;
+    session::Hardware& hw = host_.hardware();
     return Shown{hw.shown, &hw.shown_valid, &hw.shown_cursor_col, &hw.shown_cursor_row,
                  &hw.shown_cursor_visible};
   }
@@ -414,7 +434,7 @@ class TerminalBackend : public backend::Backend {
   // Colours off and the cursor shown where the page has it, the page left
   // on the screen.
   void leave_page() {
-    session::Hardware& hw = session::get().hw;
+    session::Hardware& hw = host_.hardware();
     if (!hw.page_mode || !hw.shown_valid) return;
     std::string out = caps_->sgr0;
     out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
@@ -424,6 +444,7 @@ class TerminalBackend : public backend::Backend {
     state_ = WriterState{};
   }
 
+  Host host_;
   std::unique_ptr<TermCaps> caps_;
   KeyDecoder decoder_;
   WriterState state_;
@@ -442,10 +463,6 @@ class TerminalBackend : public backend::Backend {
 
 }  // namespace
 
+backend::Backend* make_backend(const Host& host) { return new TerminalBackend(host); }
+
 }  // namespace terminal
-
-namespace backend {
-
-Backend* make_terminal() { return new terminal::TerminalBackend(); }
-
-}  // namespace backend
