@@ -435,9 +435,11 @@ class TerminalBackend : public backend::Backend {
   // on the screen.
   void leave_page() {
     session::Hardware& hw = host_.hardware();
-    if (!hw.page_mode || !hw.shown_valid) return;
+    if (!hw.page_mode) return;
     std::string out = caps_->sgr0;
-    out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
+    // Without a valid page (the small-terminal notice) there is no page
+    // cursor to go to, but the cursor must not stay hidden.
+    if (hw.shown_valid) out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
     out += caps_->cnorm;
     write_all(g_out_fd, out.data(), out.size());
     hw.shown_cursor_visible = true;

@@ -191,6 +191,18 @@ TEST_F(PtyFixture, SmallTerminalShowsANoticeUntilLargeEnough) {
   EXPECT_NE(page_again.find("\x1b[25;1H"), std::string::npos);
 }
 
+TEST_F(PtyFixture, ShrinkingToTheNoticeAndEndingShowsTheCursor) {
+  start();
+  present();  // the page hides the cursor
+  EXPECT_NE(screen_bytes().find("\x1b[?25l"), std::string::npos);
+  resize(60, 20);
+  kill(getpid(), SIGWINCH);
+  EXPECT_EQ(wait(50).kind, backend::EventKind::kTimeout);
+  EXPECT_NE(screen_bytes().find("80x25"), std::string::npos);
+  term->shutdown(0);
+  EXPECT_EQ(screen_bytes(), "\x1b(B\x1b[m\x1b[?12l\x1b[?25h");
+}
+
 TEST_F(PtyFixture, ShutdownLeavesThePageAndTheCursorAndDrainsInput) {
   for (bool ends_session : {true, false}) {
     SCOPED_TRACE(ends_session ? "last process" : "child process");
