@@ -62,6 +62,13 @@ dos::Error parse_path(const session::Kernel& k, const char* path, bool mask_last
   for (size_t n = 0; n < raw.size(); ++n) {
     std::string part = upper_ascii(raw[n]);
     bool last = n + 1 == raw.size();
+    // A search for "." or ".." looks for those entries themselves.
+    if (last && mask_last && (part == "." || part == "..") && !raw.empty()) {
+      out.parts.push_back(std::move(part));
+      break;
+    }
+    // DOS reads "NAME." as "NAME".
+    if (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
     if (part == ".") continue;
     if (part == "..") {
       if (out.parts.empty()) return dos::kPathNotFound;
