@@ -100,6 +100,14 @@ std::string join_host(const std::string& dir, std::string_view name) {
   return s;
 }
 
+std::string given_name(const char* path) {
+  std::string_view s(path, strnlen(path, kDosTextMax + 1));
+  size_t cut = s.find_last_of("\\/:");
+  std::string name(cut == std::string_view::npos ? s : s.substr(cut + 1));
+  if (name.size() > 1 && name.back() == '.') name.pop_back();
+  return name;
+}
+
 dos::Error host_dir_of(const session::Kernel& k, const DosPath& p, size_t count,
                        std::string& host_dir) {
   host_dir = k.drives[p.drive].host_root;
