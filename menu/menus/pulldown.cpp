@@ -1,16 +1,7 @@
-// Stand-ins until the menus land; removed when they are merged. The
-// pull-down engine here is the menus branch's, so that the option menus
-// run on the engine they will meet.
+// The pull-down menu engine shared by the three menus.
+#include <cstdint>
+
 #include "menu/menus/menus.h"
-#include "menu/options/options.h"
-void FileMenu(uint8_t& NextMenu) { NextMenu = 0; }
-void HighlightMenuTitle(uint8_t) {}
-void HelpScreen() {}
-void RunMenuBar() {}
-void DrawStatusLine() {}
-void DrawMenuBar() {}
-
-
 #include "menu/screen/clock.h"
 #include "menu/screen/screen.h"
 #include "platform/crt.h"
