@@ -1,7 +1,11 @@
 #include "platform/session.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <string>
 
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +57,61 @@ bool join_existing() {
   return true;
 }
 
+// The programs' directory is where the menu program writes the play list and
+// the batch file. An installation the user cannot write to gets a private
+// directory of the user's own, holding links to the installed programs, so
+// that every user can play from anywhere and no user sees another's list.
+constexpr const char* kPrograms[] = {"VORK.EXE", "vorkui.exe", "COMMAND.COM", "DMP.EXE"};
+
+bool private_dir_ok(const std::string& dir) {
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) {
+    if (mkdir(dir.c_str(), 0700) != 0) return false;
+    if (lstat(dir.c_str(), &st) != 0) return false;
+  }
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Links to the programs in `dir` so that they can be run from `base`.
+void link_programs(const std::string& base, const std::string& dir) {
+  for (const char* name : kPrograms) {
+    std::string link = base + "/" + name, target = dir + "/" + name;
+    struct stat st;
+    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) continue;  // a program of its own
+    char old[PATH_MAX];
+    ssize_t len = readlink(link.c_str(), old, sizeof old - 1);
+    if (len > 0 && std::string(old, static_cast<size_t>(len)) == target) continue;
+    unlink(link.c_str());
+    if (symlink(target.c_str(), link.c_str()) != 0) return;
+  }
+}
+
+void choose_programs_dir(State& s) {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return;
+  exe[n] = '\0';
+  std::string dir(exe, std::string(exe).rfind('/'));
+  if (dir.empty()) dir = "/";
+  struct stat st;
+  bool own = stat(dir.c_str(), &st) == 0 && st.st_uid == geteuid() && access(dir.c_str(), W_OK) == 0;
+  // VORK_PROGRAMS names another directory for the play list and the batch file.
+  const char* chosen = std::getenv("VORK_PROGRAMS");
+  if (chosen && *chosen == '/') {
+    link_programs(chosen, dir);
+    dir = chosen;
+  } else if (!own) {
+    std::string base;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') base = std::string(run) + "/vork";
+    if (base.empty() || !private_dir_ok(base)) base = "/tmp/vork-" + std::to_string(geteuid());
+    if (private_dir_ok(base)) {
+      link_programs(base, dir);
+      dir = base;
+    }
+  }
+  std::snprintf(s.dos.programs_host_dir, sizeof s.dos.programs_host_dir, "%s", dir.c_str());
+}
+
 void create_new() {
   int fd = memfd_create("vork-session", 0);  // inherited by the session's children
   if (fd < 0 || ftruncate(fd, sizeof(State)) != 0) {
@@ -72,6 +131,7 @@ void create_new() {
   g_state = s;
   g_fd = fd;
   g_first = true;
+  choose_programs_dir(*s);
   dos_init_drives(*s);
   build_dos_environment(*s);
 }

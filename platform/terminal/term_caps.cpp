@@ -1,0 +1,67 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <unistd.h>
+
+// Last and kept to this file: <term.h> defines macros named like ordinary words.
+#include <term.h>
+
+namespace terminal {
+
+namespace {
+
+const char* string_cap(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+// Padding ("$<5>") is for tputs; we write the strings ourselves.
+std::string unpadded(const char* value) {
+  std::string out;
+  for (const char* p = value; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = p + 2;
+      while (*end && *end != '>') ++end;
+      if (*end == '>') {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+void take(std::string& into, const char* name) {
+  if (const char* value = string_cap(name)) into = unpadded(value);
+}
+
+}  // namespace
+
+std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
+  int error = 0;
+  if (setupterm(term_name, STDOUT_FILENO, &error) != 0) return ansi_caps(8, utf8);
+  int colors = tigetnum("colors");
+  auto caps = ansi_caps(colors >= 16 ? 16 : 8, utf8);
+  take(caps->sgr0, "sgr0");
+  take(caps->bold, "bold");
+  take(caps->blink, "blink");
+  take(caps->civis, "civis");
+  take(caps->cnorm, "cnorm");
+  take(caps->clear, "clear");
+  if (const char* setaf = string_cap("setaf")) {
+    for (int n = 0; n < caps->colors; ++n) caps->setaf[n] = unpadded(tiparm(setaf, n));
+  }
+  if (const char* setab = string_cap("setab")) {
+    for (int n = 0; n < 8; ++n) caps->setab[n] = unpadded(tiparm(setab, n));
+  }
+  if (const char* cup = string_cap("cup")) {
+    for (int row = 0; row < pc::kRows; ++row) {
+      for (int col = 0; col < pc::kColumns; ++col) caps->cup[row][col] = unpadded(tiparm(cup, row, col));
+    }
+  }
+  del_curterm(cur_term);
+  return caps;
+}
+
+}  // namespace terminal
