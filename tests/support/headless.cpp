@@ -91,7 +91,7 @@ void parse_trace(const std::string& bytes, Result& run) {
 }  // namespace
 
 Result RunHeadless(const Options& o) {
-  char dir_template[] = "/tmp/vork-run-XXXXXX";
+  char dir_template[] = "/tmp/vrXXXXXX";
   if (!mkdtemp(dir_template)) throw std::runtime_error("mkdtemp failed");
   std::string dir = dir_template;
   std::string keys = dir + "/keys", trace = dir + "/trace", err = dir + "/stderr";
@@ -145,7 +145,9 @@ Result RunHeadless(const Options& o) {
 }
 
 TempTree::TempTree() {
-  char t[] = "/tmp/vork-tree-XXXXXX";
+  // Short names: a DOS name of its own, never an alias that shifts as other
+  // tests add and remove their trees.
+  char t[] = "/tmp/vkXXXXXX";
   if (!mkdtemp(t)) throw std::runtime_error("mkdtemp failed");
   path_ = t;
 }

@@ -1,0 +1,149 @@
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos/fs.h"
+
+namespace dosfs {
+namespace {
+
+constexpr uint32_t kSizeMax = 2147483647;
+
+// user.DOSATTRIB as Samba and Wine write it begins with the attribute in
+// hexadecimal text, "0x20"; a binary tail after the text is not needed here.
+bool read_dosattrib(const std::string& path, bool& xattr_ok, uint8_t& bits) {
+  char buf[256];
+  ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+  if (n < 0 && errno == ERANGE) {
+    ssize_t need = getxattr(path.c_str(), "user.DOSATTRIB", nullptr, 0);
+    if (need > 0) {
+      std::string big(static_cast<size_t>(need) + 1, '\0');
+      n = getxattr(path.c_str(), "user.DOSATTRIB", big.data(), big.size() - 1);
+      if (n > 0) std::memcpy(buf, big.data(), std::min<size_t>(static_cast<size_t>(n), 64));
+      if (n > 64) n = 64;
+    }
+  }
+  if (n < 0) {
+    if (errno == ENOTSUP) xattr_ok = false;
+    return false;
+  }
+  buf[n] = '\0';
+  if (n < 3 || buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return false;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(buf + 2, &end, 16);
+  if (end == buf + 2) return false;
+  bits = static_cast<uint8_t>(v & 0xFF);
+  return true;
+}
+
+void dos_stamp(time_t t, uint16_t& time, uint16_t& date) {
+  struct tm tm;
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+    time = 0;
+    date = (1 << 5) | 1;  // 1 January 1980
+    return;
+  }
+  if (tm.tm_year > 80 + 127) {
+    time = (23 << 11) | (59 << 5) | 29;
+    date = (127 << 9) | (12 << 5) | 31;
+    return;
+  }
+  time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  date = static_cast<uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+}  // namespace
+
+bool entry_meta(const std::string& host_path, std::string_view host_name, bool& xattr_ok,
+                Meta& meta) {
+  struct stat st;
+  bool dangling = false;
+  if (stat(host_path.c_str(), &st) != 0) {
+    if (lstat(host_path.c_str(), &st) != 0) return false;
+    dangling = true;
+  }
+  meta = Meta();
+  if (dangling) {
+    meta.attr = dos::kAttrSystem;
+  } else if (S_ISDIR(st.st_mode)) {
+    meta.attr = dos::kAttrDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    meta.attr = dos::kAttrArchive;
+    meta.size = st.st_size > static_cast<off_t>(kSizeMax) ? kSizeMax
+                                                          : static_cast<uint32_t>(st.st_size);
+  } else {
+    meta.attr = dos::kAttrSystem;
+  }
+  if (!dangling && !(st.st_mode & S_IWUSR)) meta.attr |= dos::kAttrReadOnly;
+  if (!host_name.empty() && host_name[0] == '.') meta.attr |= dos::kAttrHidden;
+  uint8_t bits;
+  if (!dangling && xattr_ok && read_dosattrib(host_path, xattr_ok, bits)) {
+    constexpr uint8_t kHeld = dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem |
+                              dos::kAttrArchive;
+    // A file the host will not let us write stays read-only whatever it says.
+    uint8_t host_ro = meta.attr & dos::kAttrReadOnly;
+    meta.attr = static_cast<uint8_t>((meta.attr & dos::kAttrDirectory) | (bits & kHeld) | host_ro);
+  }
+  dos_stamp(st.st_mtime, meta.time, meta.date);
+  return true;
+}
+
+dos::Error from_errno(int err, dos::Error not_found) {
+  switch (err) {
+    case ENOENT:
+      return not_found;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return dos::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case ENOSPC:
+    case EDQUOT:
+    case EBUSY:
+      return dos::kAccessDenied;
+    case EROFS:
+      return dos::kWriteProtected;
+    case EMFILE:
+    case ENFILE:
+      return dos::kTooManyOpenFiles;
+    case EXDEV:
+      return dos::kNotSameDevice;
+    case ENOMEM:
+      return dos::kInsufficientMemory;
+    case EBADF:
+      return dos::kInvalidHandle;
+    default:
+      return dos::kGeneralFailure;
+  }
+}
+
+Faults faults_for(const std::string& host_path) {
+  Faults f;
+  const char* v = std::getenv("VORK_FAULTS");
+  if (!v || !*v) return f;
+  std::string_view s(v);
+  while (!s.empty()) {
+    size_t comma = s.find(',');
+    std::string_view item = s.substr(0, comma);
+    s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+    size_t colon = item.find(':');
+    if (colon == std::string_view::npos || colon + 1 >= item.size()) continue;
+    std::string_view kind = item.substr(0, colon), sub = item.substr(colon + 1);
+    if (host_path.find(sub) == std::string::npos) continue;
+    if (kind == "read") f.read = true;
+    else if (kind == "write") f.write = true;
+    else if (kind == "full") f.full = true;
+  }
+  return f;
+}
+
+}  // namespace dosfs

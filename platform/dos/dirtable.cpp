@@ -1,0 +1,113 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/fs.h"
+
+namespace dosfs {
+namespace {
+
+// A directory's mtime comes from a coarse clock: a change within the same
+// tick as the listing would leave it equal. A table is only reused when the
+// directory's last change lies clearly before the listing was made.
+constexpr int64_t kTrustAfterNs = 200'000'000;
+constexpr size_t kCacheDirs = 64;
+
+std::unordered_map<std::string, std::shared_ptr<DirTable>>& cache() {
+  static auto* c = new std::unordered_map<std::string, std::shared_ptr<DirTable>>;
+  return *c;
+}
+
+int64_t ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+bool fcb_less(const Fcb& a, const Fcb& b) { return std::memcmp(a.b, b.b, 11) < 0; }
+
+std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& st) {
+  timespec before;
+  clock_gettime(CLOCK_REALTIME, &before);
+  DIR* d = opendir(host_dir.c_str());
+  if (!d) return nullptr;
+  auto t = std::make_shared<DirTable>();
+  t->dev = st.st_dev;
+  t->ino = st.st_ino;
+  t->mtime = st.st_mtim;
+  t->trusted = ns(before) - ns(st.st_mtim) > kTrustAfterNs;
+
+  std::vector<std::string> names;
+  std::vector<unsigned char> types;
+  errno = 0;
+  while (dirent* de = readdir(d)) {
+    const char* n = de->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    names.emplace_back(n);
+    types.push_back(de->d_type);
+  }
+  closedir(d);
+
+  std::vector<std::string> dos = assign_dos_names(names);
+  t->entries.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (dos[i].empty()) continue;
+    DirEntry e;
+    e.fcb = to_fcb(dos[i]);
+    e.dos = std::move(dos[i]);
+    e.host = std::move(names[i]);
+    e.type = types[i];
+    t->entries.push_back(std::move(e));
+  }
+  std::sort(t->entries.begin(), t->entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return fcb_less(a.fcb, b.fcb); });
+  return t;
+}
+
+}  // namespace
+
+const DirEntry* DirTable::find(const Fcb& fcb) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), fcb,
+                             [](const DirEntry& e, const Fcb& f) { return fcb_less(e.fcb, f); });
+  if (it == entries.end() || std::memcmp(it->fcb.b, fcb.b, 11) != 0) return nullptr;
+  return &*it;
+}
+
+const DirEntry* DirTable::find_host(std::string_view host_name) {
+  if (by_host.empty() && !entries.empty()) {
+    by_host.reserve(entries.size());
+    for (uint32_t i = 0; i < entries.size(); ++i) by_host.emplace(entries[i].host, i);
+  }
+  auto it = by_host.find(host_name);
+  return it == by_host.end() ? nullptr : &entries[it->second];
+}
+
+std::shared_ptr<DirTable> dir_table(const std::string& host_dir) {
+  struct stat st;
+  if (stat(host_dir.c_str(), &st) != 0) return nullptr;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return nullptr;
+  }
+  auto& c = cache();
+  auto it = c.find(host_dir);
+  if (it != c.end()) {
+    const DirTable& t = *it->second;
+    if (t.trusted && t.dev == st.st_dev && t.ino == st.st_ino &&
+        ns(t.mtime) == ns(st.st_mtim))
+      return it->second;
+    c.erase(it);
+  }
+  auto t = list(host_dir, st);
+  if (!t) return nullptr;
+  if (t->trusted) {
+    if (c.size() >= kCacheDirs) c.clear();
+    c.emplace(host_dir, t);
+  }
+  return t;
+}
+
+void forget_dir(const std::string& host_dir) { cache().erase(host_dir); }
+void forget_all_dirs() { cache().clear(); }
+
+}  // namespace dosfs

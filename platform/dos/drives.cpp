@@ -1,0 +1,158 @@
+#include "platform/dos/drives.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/fs.h"
+
+namespace {
+
+// "/a/./b//c/../d" as "/a/b/d", for a mount whose directory does not exist
+// (yet): it is mounted and reads as a drive that is not ready.
+std::string lexical_clean(std::string_view p) {
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < p.size()) {
+    size_t e = p.find('/', i);
+    if (e == std::string_view::npos) e = p.size();
+    std::string_view c = p.substr(i, e - i);
+    if (c == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!c.empty() && c != ".") {
+      parts.push_back(c);
+    }
+    i = e + 1;
+  }
+  std::string out;
+  for (auto c : parts) (out += '/') += c;
+  return out.empty() ? "/" : out;
+}
+
+bool mount(session::Drive& d, std::string_view dir, std::string_view label) {
+  if (dir.empty()) return false;
+  std::string path(dir), root;
+  char buf[PATH_MAX];
+  if (realpath(path.c_str(), buf))
+    root = buf;
+  else if (path[0] == '/')
+    root = lexical_clean(path);
+  else
+    return false;
+  if (root.size() >= sizeof d.host_root) return false;
+  d = session::Drive();
+  d.mounted = true;
+  std::memcpy(d.host_root, root.c_str(), root.size() + 1);
+  std::string l = dosfs::clean_label(label);
+  std::memcpy(d.label, l.c_str(), l.size() + 1);
+  return true;
+}
+
+void parse_drives(session::Kernel& k, std::string_view spec) {
+  while (!spec.empty()) {
+    size_t semi = spec.find(';');
+    std::string_view item = spec.substr(0, semi);
+    spec = semi == std::string_view::npos ? std::string_view() : spec.substr(semi + 1);
+    if (item.size() < 3 || item[1] != '=') continue;
+    char letter = dosfs::upper_ascii(item[0]);
+    if (letter < 'A' || letter > 'Z') continue;
+    std::string_view rest = item.substr(2), label;
+    // The label follows the last '=', unless that would leave no directory.
+    size_t eq = rest.rfind('=');
+    if (eq != std::string_view::npos && eq > 0) {
+      label = rest.substr(eq + 1);
+      rest = rest.substr(0, eq);
+    }
+    mount(k.drives[letter - 'A'], rest, label);
+  }
+}
+
+void set_diskettes(session::State& s) {
+  session::Kernel& k = s.dos;
+  bool a = k.drives[0].mounted, b = k.drives[1].mounted;
+  s.hw.equipment &= static_cast<uint16_t>(~0x00C1);
+  s.hw.bios_0504 = 0;
+  if (!a && !b) return;
+  int count = a && b ? 2 : 1;
+  s.hw.equipment |= static_cast<uint16_t>(0x0001 | ((count - 1) << 6));
+  if (!a) {
+    // One diskette drive, currently acting as B:; A: reaches it too.
+    k.drives[0] = k.drives[1];
+    std::memset(k.drives[0].current_dir, 0, sizeof k.drives[0].current_dir);
+    s.hw.bios_0504 = 1;
+  }
+}
+
+int first_drive(const session::Kernel& k) {
+  for (int d = 2; d < session::kDrives; ++d)
+    if (k.drives[d].mounted) return d;
+  for (int d = 0; d < 2; ++d)
+    if (k.drives[d].mounted) return d;
+  return -1;
+}
+
+// Where `dos_path` ("X:\A\B") points, as drive and current directory.
+void set_current(session::Kernel& k, const std::string& dos_path) {
+  int d = dos_path[0] - 'A';
+  k.current_drive = static_cast<uint8_t>(d);
+  std::string dir = dos_path.substr(3);
+  if (dir.size() < sizeof k.drives[d].current_dir)
+    std::memcpy(k.drives[d].current_dir, dir.c_str(), dir.size() + 1);
+}
+
+}  // namespace
+
+void dos_init_drives(session::State& s) {
+  session::Kernel& k = s.dos;
+  for (auto& d : k.drives) d = session::Drive();
+  dosfs::forget_all_dirs();
+
+  const char* spec = std::getenv("VORK_DRIVES");
+  if (spec) parse_drives(k, spec);
+  if (first_drive(k) < 0) mount(k.drives[2], "/", "");
+  set_diskettes(s);
+
+  k.current_drive = static_cast<uint8_t>(first_drive(k));
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd)) {
+    // The deepest directory on the way to it that DOS can name.
+    std::string dir = cwd;
+    for (;;) {
+      std::string dos = dosfs::to_dos(k, dir);
+      if (!dos.empty()) {
+        set_current(k, dos);
+        break;
+      }
+      size_t slash = dir.find_last_of('/');
+      if (slash == std::string::npos || dir == "/") break;
+      dir = slash == 0 ? "/" : dir.substr(0, slash);
+    }
+  }
+
+  if (!k.programs_host_dir[0]) {
+    char exe[PATH_MAX];
+    if (realpath("/proc/self/exe", exe)) {
+      char* slash = std::strrchr(exe, '/');
+      if (slash == exe) slash[1] = '\0';
+      else if (slash) *slash = '\0';
+      std::snprintf(k.programs_host_dir, sizeof k.programs_host_dir, "%s", exe);
+    }
+  }
+  k.programs_dos_dir[0] = '\0';
+  if (!k.programs_host_dir[0]) return;
+  std::string dos = dosfs::to_dos(k, k.programs_host_dir);
+  // The launcher keeps this path in 64-byte buffers together with a file name.
+  if (dos.empty() || dos.size() > 40) {
+    int letter = -1;
+    for (int d = session::kDrives - 1; d >= 2 && letter < 0; --d)
+      if (!k.drives[d].mounted) letter = d;
+    if (letter < 0 || !mount(k.drives[letter], k.programs_host_dir, "")) return;
+    dos = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+  }
+  std::snprintf(k.programs_dos_dir, sizeof k.programs_dos_dir, "%s", dos.c_str());
+}

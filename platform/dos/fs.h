@@ -1,0 +1,109 @@
+// Inside the DOS file layer: directory tables, DOS paths and their host
+// directories, attributes, error codes and injected faults.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos/names.h"
+#include "platform/session.h"
+
+namespace dosfs {
+
+constexpr size_t kDosTextMax = 255;
+
+struct DirEntry {
+  std::string host;   // the host name
+  std::string dos;    // its DOS name
+  Fcb fcb;            // of the DOS name; entries are sorted by it
+  unsigned char type;  // d_type from the listing
+};
+
+// One host directory's entries in DOS name order, with the aliases worked
+// out once. Shared by the searches that run over it.
+struct DirTable {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime = {};
+  bool trusted = false;  // listed late enough after its last change to be reused
+  std::vector<DirEntry> entries;
+  std::unordered_map<std::string_view, uint32_t> by_host;  // filled on first use
+
+  const DirEntry* find(const Fcb& fcb) const;
+  const DirEntry* find_host(std::string_view host_name);
+};
+
+// The table of a host directory, from the cache while the directory is
+// unchanged. Null when it cannot be read (errno tells why).
+std::shared_ptr<DirTable> dir_table(const std::string& host_dir);
+// After this process changed a directory.
+void forget_dir(const std::string& host_dir);
+void forget_all_dirs();
+
+// A DOS path taken apart: its drive and the upper-cased names from the
+// drive's root, with "." and ".." already applied.
+struct DosPath {
+  int drive = 0;
+  std::vector<std::string> parts;
+};
+
+// Splits and normalises a DOS path against the drive's current directory.
+// Refuses (kPathNotFound) a path DOS cannot hold: a text or full path longer
+// than 255 characters, a name that is not 8.3 (the last one may be a mask
+// when `mask_last` is set), ".." above the root; kInvalidDrive for a drive
+// letter that is not mounted.
+dos::Error parse_path(const session::Kernel& k, const char* path, bool mask_last, DosPath& out);
+
+// The host path of the directory the first `count` parts of a path name.
+// kPathNotFound when one of them is not an existing directory;
+// kDriveNotReady when the drive's host root is gone.
+dos::Error host_dir_of(const session::Kernel& k, const DosPath& p, size_t count,
+                       std::string& host_dir);
+
+// The entry the last part names in its directory; null when it does not
+// exist. `dir` is set whenever the directory exists (error kOk).
+struct Found {
+  std::string dir;  // host directory
+  std::shared_ptr<DirTable> table;
+  const DirEntry* entry = nullptr;
+  std::string host_path() const { return dir == "/" ? "/" + entry->host : dir + "/" + entry->host; }
+};
+dos::Error find_entry(const session::Kernel& k, const DosPath& p, Found& found);
+
+std::string join_host(const std::string& dir, std::string_view name);
+std::string dos_text(const DosPath& p);  // "C:\A\B"
+
+// The DOS path of a host path with the drives of `k`; empty when none
+// reaches it or it is longer than 255 characters.
+std::string to_dos(const session::Kernel& k, const std::string& host_path);
+
+// Attributes of an entry from its host metadata (stat follows links; a
+// dangling link is a system file of size 0). False when it has vanished.
+struct Meta {
+  uint8_t attr = 0;
+  uint32_t size = 0;
+  uint16_t time = 0, date = 0;
+};
+// `xattr_ok`: whether to still try the attribute xattr in this directory;
+// cleared when the file system does not hold one.
+bool entry_meta(const std::string& host_path, std::string_view host_name, bool& xattr_ok,
+                Meta& meta);
+
+// DOS error of a failed host call.
+dos::Error from_errno(int err, dos::Error not_found);
+
+// VORK_FAULTS: which host operations on a path fail on purpose.
+struct Faults {
+  bool read = false, write = false, full = false;
+};
+Faults faults_for(const std::string& host_path);
+
+}  // namespace dosfs

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/dos/drives.h"
+#include "tests/dos/tree.h"
+
+namespace {
+
+using dostest::Tree;
+
+// A session state made by the drive set-up alone, from `drives` and `cwd`.
+std::unique_ptr<session::State> Init(const std::string& drives, const std::string& cwd = "",
+                                     const std::string& programs = "") {
+  auto s = std::make_unique<session::State>();
+  std::memset(s.get(), 0, sizeof *s);
+  if (drives.empty())
+    unsetenv("VORK_DRIVES");
+  else
+    setenv("VORK_DRIVES", drives.c_str(), 1);
+  char was[PATH_MAX];
+  if (!getcwd(was, sizeof was)) was[0] = '\0';
+  if (!cwd.empty()) { EXPECT_EQ(chdir(cwd.c_str()), 0); }
+  std::snprintf(s->dos.programs_host_dir, sizeof s->dos.programs_host_dir, "%s",
+                programs.c_str());
+  dos_init_drives(*s);
+  if (!cwd.empty()) { EXPECT_EQ(chdir(was), 0); }
+  unsetenv("VORK_DRIVES");
+  return s;
+}
+
+std::string Real(const std::string& p) {
+  char buf[PATH_MAX];
+  return realpath(p.c_str(), buf) ? buf : p;
+}
+
+TEST(Drives, NothingConfiguredMountsTheHostRootOnC) {
+  Tree t;
+  t.dir("music");
+  auto s = Init("", t.at("music"));
+  EXPECT_TRUE(s->dos.drives[2].mounted);
+  EXPECT_STREQ(s->dos.drives[2].host_root, "/");
+  for (int d = 0; d < session::kDrives; ++d)
+    if (d != 2 && d != 25) { EXPECT_FALSE(s->dos.drives[d].mounted) << char('A' + d); }
+  EXPECT_EQ(s->dos.current_drive, 2);
+  std::string dir = s->dos.drives[2].current_dir;
+  EXPECT_EQ(dir.substr(0, 4), "TMP\\");
+  EXPECT_EQ(dir.substr(dir.size() - 6), "\\MUSIC");
+  EXPECT_EQ(s->hw.equipment & 0xC1, 0);
+}
+
+TEST(Drives, EntriesLabelsAndBadEntries) {
+  Tree t;
+  t.dir("a");
+  t.dir("b");
+  std::string a = Real(t.at("a")), b = Real(t.at("b"));
+  struct Case {
+    std::string spec;
+    int drive;
+    const char* root;  // null: not mounted
+    const char* label;
+  };
+  const Case cases[] = {
+      {"C=" + a + "=MUSIC", 2, a.c_str(), "MUSIC"},
+      {"d=" + b, 3, b.c_str(), ""},
+      {"E=" + a + "=a very long label", 4, a.c_str(), "A VERY LONG"},
+      {"F=" + a + "/../b", 5, b.c_str(), ""},
+      {"G" + a, 6, nullptr, nullptr},             // no '='
+      {"1=" + a, 0, nullptr, nullptr},            // no letter: nothing else mounted
+      {"H=", 7, nullptr, nullptr},                // no directory
+      {"I=relative/dir/nowhere", 8, nullptr, nullptr},
+      {"J=/no/such/dir/yet", 9, "/no/such/dir/yet", ""},
+  };
+  for (const Case& c : cases) {
+    auto s = Init("C=" + a + ";" + c.spec);
+    const session::Drive& d = s->dos.drives[c.drive];
+    if (!c.root) {
+      if (c.drive != 2) { EXPECT_FALSE(d.mounted) << c.spec; }
+      continue;
+    }
+    EXPECT_TRUE(d.mounted) << c.spec;
+    EXPECT_STREQ(d.host_root, c.root) << c.spec;
+    EXPECT_STREQ(d.label, c.label) << c.spec;
+  }
+}
+
+TEST(Drives, DisketteMountsSetTheEquipmentWord) {
+  Tree t;
+  std::string p = Real(t.path());
+  struct Case {
+    std::string spec;
+    uint16_t equipment_bits;  // bits 0, 6 and 7
+    uint8_t bios_0504;
+    bool a_mounted;
+  };
+  const Case cases[] = {
+      {"C=" + p, 0x00, 0, false},
+      {"A=" + p + ";C=" + p, 0x01, 0, true},
+      {"A=" + p + ";B=" + p + ";C=" + p, 0x41, 0, true},
+      {"B=" + p + ";C=" + p, 0x01, 1, true},  // one drive, acting as B:
+      {"B=" + p, 0x01, 1, true},
+  };
+  for (const Case& c : cases) {
+    auto s = Init(c.spec);
+    EXPECT_EQ(s->hw.equipment & 0xC1, c.equipment_bits) << c.spec;
+    EXPECT_EQ(s->hw.bios_0504, c.bios_0504) << c.spec;
+    EXPECT_EQ(s->dos.drives[0].mounted, c.a_mounted) << c.spec;
+    if (c.a_mounted) { EXPECT_STREQ(s->dos.drives[0].host_root, p.c_str()) << c.spec; }
+  }
+}
+
+TEST(Drives, CurrentDirectoryOnTheClosestMount) {
+  Tree t;
+  t.dir("top");
+  t.dir("top/inner");
+  t.dir("top/inner/Deep Dir");
+  t.dir("elsewhere");
+  std::string top = Real(t.at("top")), inner = Real(t.at("top/inner"));
+  struct Case {
+    std::string cwd;
+    int drive;
+    const char* dir;
+  };
+  const Case cases[] = {
+      {t.at("top"), 3, ""},
+      {t.at("top/inner"), 4, ""},
+      {t.at("top/inner/Deep Dir"), 4, "DEEPDI~1"},
+      {t.at("elsewhere"), 3, ""},  // reached by no drive: the first drive's root
+  };
+  for (const Case& c : cases) {
+    auto s = Init("D=" + top + ";E=" + inner, c.cwd);
+    EXPECT_EQ(s->dos.current_drive, c.drive) << c.cwd;
+    EXPECT_STREQ(s->dos.drives[c.drive].current_dir, c.dir) << c.cwd;
+  }
+}
+
+TEST(Drives, ProgramsDirectoryIsAlwaysReachable) {
+  Tree t;
+  t.dir("mnt");
+  t.dir("mnt/vork");
+  t.dir("apart");
+  t.dir("mnt/a-rather-long-directory-name-for-programs");
+  t.dir("mnt/a-rather-long-directory-name-for-programs/and-deeper-still");
+  t.dir("mnt/a-rather-long-directory-name-for-programs/and-deeper-still/and-more");
+  std::string mnt = Real(t.at("mnt"));
+  std::string deep = Real(t.at("mnt/a-rather-long-directory-name-for-programs/"
+                               "and-deeper-still/and-more"));
+  struct Case {
+    std::string drives, programs;
+    const char* dos_dir;
+    int mounted_on;  // -1: no extra drive
+  };
+  const Case cases[] = {
+      {"C=" + mnt, Real(t.at("mnt/vork")), "C:\\VORK", -1},
+      {"C=" + mnt, Real(t.at("apart")), "Z:\\", 25},
+      {"C=" + mnt + ";Z=" + mnt, Real(t.at("apart")), "Y:\\", 24},
+      {"C=" + mnt, deep, "C:\\A-RATH~1\\AND-DE~1\\AND-MORE", -1},
+  };
+  for (const Case& c : cases) {
+    auto s = Init(c.drives, "", c.programs);
+    EXPECT_STREQ(s->dos.programs_dos_dir, c.dos_dir) << c.programs;
+    if (c.mounted_on >= 0) {
+      EXPECT_STREQ(s->dos.drives[c.mounted_on].host_root, c.programs.c_str());
+    }
+  }
+}
+
+TEST(Drives, ProgramsDirectoryTooLongForTheLauncherGetsADrive) {
+  Tree t;
+  std::string rel = "mnt";
+  t.dir(rel);
+  for (const char* d : {"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd", "eeeeeeee"}) {
+    rel += std::string("/") + d;
+    t.dir(rel);
+  }
+  std::string mnt = Real(t.at("mnt")), programs = Real(t.at(rel));
+  auto s = Init("C=" + mnt, "", programs);  // C:\AAAAAAAA\...\EEEEEEEE is 47 characters
+  EXPECT_STREQ(s->dos.programs_dos_dir, "Z:\\");
+  EXPECT_STREQ(s->dos.drives[25].host_root, programs.c_str());
+}
+
+TEST(Drives, ProgramsDirectoryDefaultsToTheRunningProgram) {
+  auto s = Init("");
+  char exe[PATH_MAX];
+  ASSERT_TRUE(realpath("/proc/self/exe", exe));
+  *std::strrchr(exe, '/') = '\0';
+  EXPECT_STREQ(s->dos.programs_host_dir, exe);
+  EXPECT_NE(s->dos.programs_dos_dir[0], '\0');
+}
+
+}  // namespace
