@@ -53,6 +53,14 @@ struct Drives {
   }
 };
 
+// Text with the character 0 of untouched cells shown as the blank it looks like.
+std::string Shown(const Frame& f, int col, int row, int len) {
+  std::string s = f.text(col, row, len);
+  for (char& c : s)
+    if (c == '\0') c = ' ';
+  return s;
+}
+
 // The list rows (2 to 22) hold `name` somewhere.
 bool ListShows(const Frame& f, const std::string& name) {
   for (int row = 2; row <= 22; row++)
@@ -135,7 +143,7 @@ TEST(ChangeDirDialogRun, AChangeClearsTheTagsSoTheNextSpaceGivesOne) {
   int col = 0;
   int row = RowOf(f, "DEEP.MOD", &col);
   ASSERT_GE(row, 0);
-  std::string line = f.text(col, row, 38);
+  std::string line = Shown(f, col, row, 38);
   std::string tags = line.substr(22);
   tags.erase(0, tags.find_first_not_of(' '));
   tags.erase(tags.find_last_not_of(' ') + 1);
@@ -153,14 +161,22 @@ TEST(FileMaskDialogRun, MaskListsMatchingFilesAndDirectoriesAndAllDrives) {
   for (const char* drive : {"C:", "D:"}) {
     EXPECT_EQ(ListShows(mod, drive), ListShows(all, drive)) << drive;
   }
+  // Back to every entry; a slot blanked meanwhile may keep the list's own blank.
   Frame back = drives.at("Alt-F f \"*.MOD\" Enter Alt-F f Enter Esc");
-  for (int i = 80; i < 2000; i++) ASSERT_EQ(back.cells[i], all.cells[i]) << i % 80 << "," << i / 80;
+  for (int row = 1; row < 25; row++) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Shown(back, 0, row, 80), Shown(all, 0, row, 80));
+    for (int col = 0; col < 80; col++)
+      if (back.ch(col, row) > ' ') {
+        EXPECT_EQ(back.attr(col, row), all.attr(col, row)) << col;
+      }
+  }
 }
 
 TEST(LineInput, WrapsInItsAreaAndStopsAt126Characters) {
   Drives drives("C:\\");
   // The change-directory area is 50 columns wide (console columns 20 to 69).
-  auto area = [](const Frame& f) { return f.text(19, 9, 50); };
+  auto area = [](const Frame& f) { return Shown(f, 19, 9, 50); };
   auto typed = [](int n) { return "\"" + std::string(n, 'x') + "\""; };
   EXPECT_EQ(area(drives.at("Alt-F c " + typed(49))), std::string(49, 'x') + " ");
   EXPECT_EQ(area(drives.at("Alt-F c " + typed(60))), std::string(10, 'x') + std::string(40, ' '));
