@@ -132,7 +132,8 @@ TEST(ChangeDirDialogRun, InvalidThenEmptyLeavesEverythingAsItWas) {
   EXPECT_EQ(invalid.text(20, 8, 22), " INVALID -- try again ");
   EXPECT_EQ(invalid.attr(20, 8), 0x4F);
   Frame after = drives.at(tagged + " Alt-F c \"NOSUCH\" Enter Enter Esc");
-  for (int i = 0; i < 2000; i++) ASSERT_EQ(after.cells[i], before.cells[i]) << i % 80 << "," << i / 80;
+  for (int i = 0; i < 2000; i++)
+    ASSERT_EQ(after.cells[i], before.cells[i]) << i % 80 << "," << i / 80;
   EXPECT_EQ(drives.SavedBrowseDir("Alt-F c \"NOSUCH\" Enter \"..\\NO\" Enter Enter Esc"), "C:\\");
 }
 

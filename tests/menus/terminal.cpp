@@ -37,9 +37,10 @@ struct Terminal {
   std::unique_ptr<Tmux> tmux;
   Terminal() {
     home.file("VORK.CFG", "C:\\\r\n\r\nDMP.EXE\r\n0\r\n");
-    tmux = std::make_unique<Tmux>(
-        std::vector<std::string>{vt::DosProgram("vorkui.exe"), StartToken}, home.path(),
-        std::vector<std::string>{"VORK_DISPLAY=terminal"});
+    std::string script =
+        "'" + vt::DosProgram("vorkui.exe") + "' " + StartToken + "; echo $? > code";
+    tmux = std::make_unique<Tmux>(std::vector<std::string>{"sh", "-c", script}, home.path(),
+                                  std::vector<std::string>{"VORK_DISPLAY=terminal"});
   }
   std::u32string At(int row) {
     auto screen = tmux->Screen();
@@ -68,8 +69,8 @@ TEST(MenusInTerminal, AltLettersOpenTheThreeMenusAndF1TheHelp) {
     int x1, x2;  // the menu window's top corners on row 1
     const char* title;
   };
-  const Case cases[] = {{"M-f", 0, 20, "File"}, {"M-o", 8, 60, "Options"},
-                        {"M-a", 17, 59, "Advanced Options"}};
+  const Case cases[] = {
+      {"M-f", 0, 20, "File"}, {"M-o", 8, 60, "Options"}, {"M-a", 17, 59, "Advanced Options"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     t.tmux->Send(c.keys);
@@ -87,6 +88,7 @@ TEST(MenusInTerminal, AltLettersOpenTheThreeMenusAndF1TheHelp) {
   t.tmux->Send("Right");
   EXPECT_TRUE(t.WaitUntil([&] { return t.Corners(0, 1, 20); })) << "Right in Advanced: File";
   t.tmux->Send("Escape");
+  EXPECT_TRUE(t.WaitUntil([&] { return !t.Corners(0, 1, 20); }));
 
   t.tmux->Send("F1");
   ASSERT_TRUE(t.tmux->WaitFor("- H E L P -")) << t.tmux->Dump();
@@ -96,7 +98,8 @@ TEST(MenusInTerminal, AltLettersOpenTheThreeMenusAndF1TheHelp) {
   t.tmux->Send("Down");
   EXPECT_TRUE(t.WaitUntil([&] { return t.At(6).find(U"H E L P") == std::u32string::npos; }));
   t.tmux->Send("M-x");
-  EXPECT_EQ(t.tmux->WaitExit(), 1);
+  EXPECT_NE(t.tmux->WaitExit(), -1);
+  EXPECT_EQ(t.home.read("code"), "1\n");
 }
 
 }  // namespace
