@@ -12,10 +12,18 @@ namespace {
 // Each menu procedure leaves 0 or the number of the neighbour to open next.
 void RunMenuProcedure(uint8_t& m) {
   switch (m) {
-    case 1: FileMenu(m); break;
-    case 2: OptionsMenu(m); break;
-    case 3: AdvancedOptionsMenu(m); break;
-    default: m = 0; break;
+    case 1:
+      FileMenu(m);
+      break;
+    case 2:
+      OptionsMenu(m);
+      break;
+    case 3:
+      AdvancedOptionsMenu(m);
+      break;
+    default:
+      m = 0;
+      break;
   }
 }
 

@@ -132,7 +132,10 @@ TEST_F(ChainTest, MenuBarStartsOnFileAndMovesTheHighlight) {
     int lit;
   };
   using namespace fake;
-  const Case cases[] = {{{}, 1}, {{kRight}, 2}, {{kLeft}, 3}, {{kRight, kRight, kRight}, 1},
+  const Case cases[] = {{{}, 1},
+                        {{kRight}, 2},
+                        {{kLeft}, 3},
+                        {{kRight, kRight, kRight}, 1},
                         {{kRight, Ch('x'), kUp}, 2}};
   for (const Case& c : cases) {
     SetUp();

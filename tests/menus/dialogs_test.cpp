@@ -28,7 +28,8 @@ class DialogTest : public ::testing::Test {
     return found;
   }
   static void ExpectSame(const fake::Page& a, const fake::Page& b) {
-    for (int i = 0; i < 2000; i++) ASSERT_EQ(a[i], b[i]) << "column " << i % 80 << ", row " << i / 80;
+    for (int i = 0; i < 2000; i++)
+      ASSERT_EQ(a[i], b[i]) << "column " << i % 80 << ", row " << i / 80;
   }
 };
 
@@ -59,10 +60,9 @@ TEST_F(DialogTest, FileMaskTakesTheLineAsTypedAndRefills) {
     EXPECT_EQ(TagCount, 0u);
     EXPECT_EQ(TopIndex, 0u);
     EXPECT_EQ(CursorIndex, 0u);
-    const std::vector<std::string> expected = {
-        "DrawWindow 23 7 49 9 4C", "read_line 32 9 48 9 4F",
-        std::string("RebuildFileList C:\\MODS ") + c.mask, "DrawFileList",
-        "DrawWindow 0 1 20 6 78"};
+    const std::vector<std::string> expected = {"DrawWindow 23 7 49 9 4C", "read_line 32 9 48 9 4F",
+                                               std::string("RebuildFileList C:\\MODS ") + c.mask,
+                                               "DrawFileList", "DrawWindow 0 1 20 6 78"};
     EXPECT_EQ(fake::world().Events, expected);
     EXPECT_FALSE(fake::world().CursorShown);
     EXPECT_FALSE(fake::world().BufferOverrun);
@@ -87,14 +87,16 @@ struct DirCase {
   std::vector<std::string> asked;  // the paths DirExists was asked about
 };
 
-void PrintTo(const DirCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DirCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ChangeDirCases : public DialogTest, public ::testing::WithParamInterface<DirCase> {};
 
 TEST_P(ChangeDirCases, Resolves) {
   const DirCase& c = GetParam();
-  fake::world().Dirs = {"C:", "C:\\", "\\", "C:\\MODS", "C:\\MUSIC", "C:\\MUSIC\\MODS", "D:",
-                        "\\GAMES", "D:\\MODS\\"};
+  fake::world().Dirs = {"C:", "C:\\",    "\\",        "C:\\MODS", "C:\\MUSIC", "C:\\MUSIC\\MODS",
+                        "D:", "\\GAMES", "D:\\MODS\\"};
   BrowseDir = Str(c.browse);
   fake::world().Lines.assign(c.typed.begin(), c.typed.end());
   fake::Page before = fake::Snapshot();
@@ -130,24 +132,40 @@ INSTANTIATE_TEST_SUITE_P(
         DirCase{"UpFromDriveOnly", "C:", {".."}, "C:\\", true, {"C:\\"}},
         DirCase{"UpWithNoBrowseDir", "", {".."}, "", false, {}},
         DirCase{"RelativeInRoot", "C:\\", {"MODS"}, "C:\\MODS", true, {"C:\\MODS"}},
-        DirCase{"RelativeInSubdir", "C:\\MUSIC", {"MODS"}, "C:\\MUSIC\\MODS", true,
+        DirCase{"RelativeInSubdir",
+                "C:\\MUSIC",
+                {"MODS"},
+                "C:\\MUSIC\\MODS",
+                true,
                 {"C:\\MUSIC\\MODS"}},
-        DirCase{"RelativeTrailingBackslash", "C:\\MUSIC", {"mods\\"}, "C:\\MUSIC\\mods", true,
+        DirCase{"RelativeTrailingBackslash",
+                "C:\\MUSIC",
+                {"mods\\"},
+                "C:\\MUSIC\\mods",
+                true,
                 {"C:\\MUSIC\\mods"}},
         DirCase{"Drive", "C:\\MUSIC", {"D:"}, "D:", true, {"D:"}},
         DirCase{"FromRoot", "C:\\MUSIC", {"\\GAMES\\"}, "\\GAMES", true, {"\\GAMES"}},
-        DirCase{"DriveKeepsTrailingBackslash", "C:\\MUSIC", {"D:\\MODS\\"}, "D:\\MODS\\", true,
+        DirCase{"DriveKeepsTrailingBackslash",
+                "C:\\MUSIC",
+                {"D:\\MODS\\"},
+                "D:\\MODS\\",
+                true,
                 {"D:\\MODS\\"}},
         DirCase{"RootAlone", "C:\\MUSIC", {"\\"}, "\\", true, {"\\"}},
         DirCase{"Empty", "C:\\MUSIC", {""}, "C:\\MUSIC", false, {}},
         DirCase{"Dot", "C:\\MUSIC", {"."}, "C:\\MUSIC", false, {}},
-        DirCase{"InvalidThenEmpty", "C:\\MUSIC", {"NOPE", ""}, "C:\\MUSIC", false,
-                {"C:\\MUSIC\\NOPE"}},
+        DirCase{
+            "InvalidThenEmpty", "C:\\MUSIC", {"NOPE", ""}, "C:\\MUSIC", false, {"C:\\MUSIC\\NOPE"}},
         DirCase{"InvalidThenDot", "C:\\MUSIC", {"X:\\NOPE", "."}, "C:\\MUSIC", false, {"X:\\NOPE"}},
-        DirCase{"InvalidThenRelative", "C:\\MUSIC", {"NOPE", "MODS"}, "C:\\MUSIC\\MODS", true,
+        DirCase{"InvalidThenRelative",
+                "C:\\MUSIC",
+                {"NOPE", "MODS"},
+                "C:\\MUSIC\\MODS",
+                true,
                 {"C:\\MUSIC\\NOPE", "C:\\MUSIC\\MODS"}},
-        DirCase{"TooLongIsRefusedNotCut", "C:\\" + kLong, {"ABCDEFGH", ""}, "C:\\" + kLong,
-                false, {}}),
+        DirCase{
+            "TooLongIsRefusedNotCut", "C:\\" + kLong, {"ABCDEFGH", ""}, "C:\\" + kLong, false, {}}),
     [](const ::testing::TestParamInfo<DirCase>& info) { return info.param.name; });
 
 TEST_F(DialogTest, InvalidEntryShowsTheMessageAndClearsTheArea) {

@@ -60,8 +60,8 @@ TEST_F(FileMenuTest, LeavingRestoresTheAreaAndNamesTheNeighbour) {
     uint8_t next;
     int lit;  // the title left highlighted
   };
-  const Case cases[] = {{fake::kLeft, 3, 3}, {fake::kRight, 2, 2}, {fake::kEsc, 0, 0},
-                        {fake::kTab, 0, 0}};
+  const Case cases[] = {
+      {fake::kLeft, 3, 3}, {fake::kRight, 2, 2}, {fake::kEsc, 0, 0}, {fake::kTab, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     SetUp();
@@ -117,8 +117,8 @@ TEST_F(FileMenuTest, AboutBoxContents) {
   struct Line {
     int col, row, len, blanks;
   };
-  const Line lines[] = {{26, 9, 29, 0}, {27, 10, 24, 5}, {27, 13, 22, 5}, {27, 14, 21, 6},
-                        {27, 16, 21, 5}};
+  const Line lines[] = {
+      {26, 9, 29, 0}, {27, 10, 24, 5}, {27, 13, 22, 5}, {27, 14, 21, 6}, {27, 16, 21, 5}};
   for (const Line& l : lines) {
     SCOPED_TRACE(l.row);
     std::string text = fake::Text(page, l.col, l.row, l.len);
@@ -133,8 +133,8 @@ TEST_F(FileMenuTest, AboutBoxContents) {
 }
 
 TEST_F(FileMenuTest, AboutBoxClosesOnAnyKeyBackToTheSameItem) {
-  for (uint16_t key : {Ch('q'), fake::kEnter, fake::kEsc, fake::kUp, fake::kLeft, fake::kF1,
-                       fake::kF9}) {
+  for (uint16_t key :
+       {Ch('q'), fake::kEnter, fake::kEsc, fake::kUp, fake::kLeft, fake::kF1, fake::kF9}) {
     SCOPED_TRACE(key);
     SetUp();
     fake::world().Keys = {};
@@ -178,8 +178,15 @@ TEST_F(FileMenuTest, HelpScreenTextsAndColours) {
       {16, 20, {{" #'s to the right represent playing order)", N}}},
       {17, 20, {{"-", T}, {"Backspace", K}, {" untags a file", T}}},
       {18, 20, {{"-", T}, {"Enter", K}, {" plays tagged/highlighted file", T}}},
-      {19, 20, {{"-", T}, {"Arrow Keys", K}, {"/", T}, {"PgUp", K}, {"/", T}, {"PgDn", K},
-                {"... do as they should", T}}},
+      {19,
+       20,
+       {{"-", T},
+        {"Arrow Keys", K},
+        {"/", T},
+        {"PgUp", K},
+        {"/", T},
+        {"PgDn", K},
+        {"... do as they should", T}}},
   };
   fake::world().Keys = {};
   ASSERT_EQ(fake::Run(HelpScreen), Ended::kWaiting);
@@ -200,8 +207,8 @@ TEST_F(FileMenuTest, HelpScreenTextsAndColours) {
 }
 
 TEST_F(FileMenuTest, HelpScreenClosesOnAnyKeyAndRestoresEverything) {
-  for (uint16_t key : {Ch('h'), fake::kEsc, fake::kEnter, fake::kDown, fake::kF1, fake::kF9,
-                       fake::kAltX}) {
+  for (uint16_t key :
+       {Ch('h'), fake::kEsc, fake::kEnter, fake::kDown, fake::kF1, fake::kF9, fake::kAltX}) {
     SCOPED_TRACE(key);
     SetUp();
     fake::Page before = fake::Snapshot();

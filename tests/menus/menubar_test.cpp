@@ -41,9 +41,8 @@ TEST_F(MenuBarTest, StatusLineCellByCellKeepsTheAttributesItFinds) {
   struct Emblem {
     uint8_t ch, attr;
   };
-  const Emblem emblem[10] = {{0xC4, 0x70}, {0xCD, 0x78}, {0xFE, 0x7F}, {'V', 0x7A},
-                             {'O', 0x79},  {'R', 0x7E},  {'K', 0x79},  {0xFE, 0x7F},
-                             {0xCD, 0x78}, {0xC4, 0x70}};
+  const Emblem emblem[10] = {{0xC4, 0x70}, {0xCD, 0x78}, {0xFE, 0x7F}, {'V', 0x7A},  {'O', 0x79},
+                             {'R', 0x7E},  {'K', 0x79},  {0xFE, 0x7F}, {0xCD, 0x78}, {0xC4, 0x70}};
   for (int col = 0; col < 10; col++) {
     SCOPED_TRACE(col);
     EXPECT_EQ(Cell(page, col, 24), emblem[col].attr << 8 | emblem[col].ch);

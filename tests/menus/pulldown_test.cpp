@@ -16,10 +16,18 @@ using fake::Ended;
 
 // Each action notes its item and the highlight it ran under.
 std::vector<std::pair<int, int>> g_ran;
-void Action0() { g_ran.push_back({0, MenuItem}); }
-void Action1() { g_ran.push_back({1, MenuItem}); }
-void Action2() { g_ran.push_back({2, MenuItem}); }
-void Action3() { g_ran.push_back({3, MenuItem}); }
+void Action0() {
+  g_ran.push_back({0, MenuItem});
+}
+void Action1() {
+  g_ran.push_back({1, MenuItem});
+}
+void Action2() {
+  g_ran.push_back({2, MenuItem});
+}
+void Action3() {
+  g_ran.push_back({3, MenuItem});
+}
 
 const MenuAction kActions[4] = {Action0, Action1, Action2, Action3};
 
@@ -79,8 +87,12 @@ TEST_F(PullDownTest, ArrowsMoveAndWrap) {
     int highlighted;
   };
   const Case cases[] = {
-      {0, {fake::kUp}, 3},   {3, {fake::kDown}, 0},           {1, {fake::kDown}, 2},
-      {2, {fake::kUp}, 1},   {0, {fake::kDown, fake::kDown}, 2}, {0, {fake::kUp, fake::kUp}, 2},
+      {0, {fake::kUp}, 3},
+      {3, {fake::kDown}, 0},
+      {1, {fake::kDown}, 2},
+      {2, {fake::kUp}, 1},
+      {0, {fake::kDown, fake::kDown}, 2},
+      {0, {fake::kUp, fake::kUp}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "start " << int(c.start) << ", " << c.keys.size());
@@ -98,9 +110,9 @@ TEST_F(PullDownTest, HotCharactersChooseAndRunInTheSameKeyPress) {
     int item;  // -1: no match
   };
   const Case cases[] = {
-      {Ch('o'), 0},  {Ch('O'), 0},  {Ch('v'), 1},  {Ch('V'), 1},  {Ch('8'), 2},
-      {Ch('['), 3},  {Ch('{'), -1}, {0x18, -1},    {Ch('*'), -1}, {Ch('s'), -1},
-      {Ch('x'), -1}, {fake::kBackspace, -1},
+      {Ch('o'), 0},  {Ch('O'), 0},  {Ch('v'), 1},  {Ch('V'), 1},
+      {Ch('8'), 2},  {Ch('['), 3},  {Ch('{'), -1}, {0x18, -1},
+      {Ch('*'), -1}, {Ch('s'), -1}, {Ch('x'), -1}, {fake::kBackspace, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -168,10 +180,17 @@ TEST_F(PullDownTest, WithoutStayOpenEveryKeyReturns) {
     int ran;  // item whose action ran, -1 none
   };
   const Case cases[] = {
-      {1, fake::kDown, 2, -1},     {0, fake::kUp, 3, -1},         {2, Ch('q'), 2, -1},
-      {2, fake::kF1, 2, -1},       {1, fake::kEnter, 1, 1},       {3, fake::kSpace, 3, 3},
-      {0, Ch('v'), 1, 1},          {0, fake::kLeft, MenuLeft, -1}, {0, fake::kRight, MenuRight, -1},
-      {2, fake::kEsc, MenuClosed, -1}, {2, fake::kTab, MenuClosed, -1},
+      {1, fake::kDown, 2, -1},
+      {0, fake::kUp, 3, -1},
+      {2, Ch('q'), 2, -1},
+      {2, fake::kF1, 2, -1},
+      {1, fake::kEnter, 1, 1},
+      {3, fake::kSpace, 3, 3},
+      {0, Ch('v'), 1, 1},
+      {0, fake::kLeft, MenuLeft, -1},
+      {0, fake::kRight, MenuRight, -1},
+      {2, fake::kEsc, MenuClosed, -1},
+      {2, fake::kTab, MenuClosed, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.start) << " key " << c.key);

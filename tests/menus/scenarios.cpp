@@ -53,16 +53,20 @@ int FileMenuItem(const Frame& f) {
   return found;
 }
 
-bool AboutShown(const Frame& f) { return f.attr(26, 9) == 0x3F && f.attr(25, 7) == 0x31; }
-bool HelpShown(const Frame& f) { return f.text(34, 6, 11) == "- H E L P -"; }
+bool AboutShown(const Frame& f) {
+  return f.attr(26, 9) == 0x3F && f.attr(25, 7) == 0x31;
+}
+bool HelpShown(const Frame& f) {
+  return f.text(34, 6, 11) == "- H E L P -";
+}
 
 ::testing::AssertionResult SameScreen(const Frame& a, const Frame& b, int fromRow = 0) {
   for (int row = fromRow; row < 25; row++)
     for (int col = 0; col < 80; col++)
       if (a.cell(col, row) != b.cell(col, row))
-        return ::testing::AssertionFailure() << "differs at column " << col << ", row " << row
-                                             << std::hex << ": " << a.cell(col, row) << " vs "
-                                             << b.cell(col, row);
+        return ::testing::AssertionFailure()
+               << "differs at column " << col << ", row " << row << std::hex << ": "
+               << a.cell(col, row) << " vs " << b.cell(col, row);
   return ::testing::AssertionSuccess();
 }
 
@@ -74,7 +78,8 @@ TEST(MenuBarScreen, BarAndStatusLineAtStartUp) {
     SCOPED_TRACE(col);
     EXPECT_EQ(f.ch(col, 0), col < 33 ? static_cast<uint8_t>(bar[col]) : ' ');
     uint8_t attr = 0x71;
-    if (col == 2 || col == 8 || col == 17) attr = 0x79;
+    if (col == 2 || col == 8 || col == 17)
+      attr = 0x79;
     else if ((col >= 3 && col <= 5) || (col >= 9 && col <= 14) || (col >= 18 && col <= 32))
       attr = 0x70;
     EXPECT_EQ(f.attr(col, 0), attr);
@@ -96,8 +101,11 @@ TEST(PullDownScreen, ArrowsWrapAroundTheFileMenu) {
     const char* keys;
     int item;
   };
-  const Case cases[] = {{"Alt-F", 0},           {"Alt-F Up", 3},         {"Alt-F Up Down", 0},
-                        {"Alt-F Down Down", 2}, {"Alt-F Up Up Up Up", 0}};
+  const Case cases[] = {{"Alt-F", 0},
+                        {"Alt-F Up", 3},
+                        {"Alt-F Up Down", 0},
+                        {"Alt-F Down Down", 2},
+                        {"Alt-F Up Up Up Up", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Frame f = home.at(c.keys);
@@ -162,8 +170,7 @@ TEST(MenuChainScreen, LeftAndRightRestoreTheOldWindowThenOpenTheNeighbour) {
       {"Alt-F Left", 3, 17, 1, 61, 13},  // Advanced Options
       {"Alt-F Right", 2, 8, 1, 62, 15},  // Options
       {"Alt-A Right", 1, 0, 1, 22, 7},   // File
-      {"Alt-A Left", 2, 8, 1, 62, 15},
-      {"Alt-O Left", 1, 0, 1, 22, 7},
+      {"Alt-A Left", 2, 8, 1, 62, 15},   {"Alt-O Left", 1, 0, 1, 22, 7},
       {"Alt-O Right", 3, 17, 1, 61, 13},
   };
   for (const Case& c : cases) {
@@ -190,8 +197,9 @@ TEST(MenuBarMode, StartsOnFileAndOpensWithEnterOrDown) {
     bool fileOpen;
   };
   const Case cases[] = {
-      {"Tab", 1, false},         {"Tab Right", 2, false},         {"Tab Left", 3, false},
-      {"Tab Right Right Right", 1, false}, {"Tab Down", 1, true}, {"Tab Enter", 1, true},
+      {"Tab", 1, false},           {"Tab Right", 2, false},
+      {"Tab Left", 3, false},      {"Tab Right Right Right", 1, false},
+      {"Tab Down", 1, true},       {"Tab Enter", 1, true},
       {"Tab a x F1 Up", 1, false},
   };
   for (const Case& c : cases) {

@@ -16,8 +16,8 @@ using vt::TempTree;
 
 struct Drives {
   TempTree c, d;
-  explicit Drives(const std::string& browse = "C:\\") {
-    c.file("VORK.CFG", browse + "\r\n\r\nDMP.EXE\r\n0\r\n");
+  explicit Drives(const std::string& browse = "C:\\", const std::string& windows = "0") {
+    c.file("VORK.CFG", browse + "\r\n\r\nDMP.EXE\r\n" + windows + "\r\n");
     c.file("SONG.MOD", "m");
     c.file("TUNE.S3M", "s");
     c.dir("OLD.MOD");
@@ -132,7 +132,8 @@ TEST(ChangeDirDialogRun, InvalidThenEmptyLeavesEverythingAsItWas) {
   EXPECT_EQ(invalid.text(20, 8, 22), " INVALID -- try again ");
   EXPECT_EQ(invalid.attr(20, 8), 0x4F);
   Frame after = drives.at(tagged + " Alt-F c \"NOSUCH\" Enter Enter Esc");
-  for (int i = 0; i < 2000; i++) ASSERT_EQ(after.cells[i], before.cells[i]) << i % 80 << "," << i / 80;
+  for (int i = 0; i < 2000; i++)
+    ASSERT_EQ(after.cells[i], before.cells[i]) << i % 80 << "," << i / 80;
   EXPECT_EQ(drives.SavedBrowseDir("Alt-F c \"NOSUCH\" Enter \"..\\NO\" Enter Enter Esc"), "C:\\");
 }
 
@@ -170,6 +171,16 @@ TEST(FileMaskDialogRun, MaskListsMatchingFilesAndDirectoriesAndAllDrives) {
       if (back.ch(col, row) > ' ') {
         EXPECT_EQ(back.attr(col, row), all.attr(col, row)) << col;
       }
+  }
+}
+
+TEST(FileMaskDialogRun, GrowingWindowsEndOnTheSameScreen) {
+  for (const char* keys : {"Alt-F f \"*.MOD\" Enter", "Alt-F c \"MODS\" Enter",
+                           "Alt-F c \"NOSUCH\" Enter Enter", "Alt-F a"}) {
+    SCOPED_TRACE(keys);
+    Drives drawn("C:\\", "0"), growing("C:\\", "1");
+    Frame a = drawn.at(keys), b = growing.at(keys);
+    for (int i = 0; i < 24 * 80; i++) ASSERT_EQ(a.cells[i], b.cells[i]) << i % 80 << "," << i / 80;
   }
 }
 

@@ -60,9 +60,12 @@ void Frame(int x1, int y1, int x2, int y2, uint8_t attr) {
     for (int col = x1; col <= x2; col++) {
       uint8_t ch = ' ';
       bool edgeX = col == x1 || col == x2, edgeY = row == y1 || row == y2;
-      if (edgeX && edgeY) ch = '+';
-      else if (edgeY) ch = 0xCD;
-      else if (edgeX) ch = 0xBA;
+      if (edgeX && edgeY)
+        ch = '+';
+      else if (edgeY)
+        ch = 0xCD;
+      else if (edgeX)
+        ch = 0xBA;
       Put(col, row, ch, attr);
     }
 }
@@ -95,7 +98,9 @@ void OptionMenuStandIn(uint8_t number, uint8_t x1, uint8_t x2, uint8_t& NextMenu
 
 namespace fake {
 
-World& world() { return g_world; }
+World& world() {
+  return g_world;
+}
 
 void Reset() {
   g_world = World();
@@ -114,9 +119,13 @@ void Reset() {
   MenuItem = 0;
 }
 
-Page Snapshot() { return g_page; }
+Page Snapshot() {
+  return g_page;
+}
 
-uint16_t Cell(const Page& page, int col, int row) { return page[row * pc::kColumns + col]; }
+uint16_t Cell(const Page& page, int col, int row) {
+  return page[row * pc::kColumns + col];
+}
 
 std::string Text(const Page& page, int col, int row, int len) {
   std::string s;
@@ -124,7 +133,9 @@ std::string Text(const Page& page, int col, int row, int len) {
   return s;
 }
 
-bool KeyLeftOver() { return g_pendingScan >= 0; }
+bool KeyLeftOver() {
+  return g_pendingScan >= 0;
+}
 
 Ended Run(const std::function<void()>& body) {
   try {
@@ -139,7 +150,9 @@ Ended Run(const std::function<void()>& body) {
 
 }  // namespace fake
 
-uint16_t* pc::text_page() { return g_page.data(); }
+uint16_t* pc::text_page() {
+  return g_page.data();
+}
 
 // The console, as far as the menus use it.
 void crt::gotoxy(int x, int y) {
@@ -147,7 +160,9 @@ void crt::gotoxy(int x, int y) {
   g_col = g_winX1 - 1 + x - 1;
   g_row = g_winY1 - 1 + y - 1;
 }
-void crt::text_color(uint8_t color) { g_attr = static_cast<uint8_t>((g_attr & 0x70) | (color & 0x8F)); }
+void crt::text_color(uint8_t color) {
+  g_attr = static_cast<uint8_t>((g_attr & 0x70) | (color & 0x8F));
+}
 void crt::text_background(uint8_t color) {
   g_attr = static_cast<uint8_t>((g_attr & 0x8F) | (color & 7) << 4);
 }
@@ -178,7 +193,9 @@ void crt::write(char ch) {
 void crt::write(std::string_view text) {
   for (char ch : text) write(ch);
 }
-void crt::write(const Str& text) { write(text.view()); }
+void crt::write(const Str& text) {
+  write(text.view());
+}
 char crt::read_key() {
   if (g_pendingScan >= 0) {
     char scan = static_cast<char>(g_pendingScan);
@@ -246,8 +263,12 @@ void RestoreRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, const ScreenCel
       if (n < capacity) g_page[row * pc::kColumns + col] = buffer[n];
   if (n > capacity) g_world.BufferOverrun = true;
 }
-void HideCursor() { g_world.CursorShown = false; }
-void ShowCursor() { g_world.CursorShown = true; }
+void HideCursor() {
+  g_world.CursorShown = false;
+}
+void ShowCursor() {
+  g_world.CursorShown = true;
+}
 Str Spaces(int n) {
   Str s;
   for (int i = 0; i < n; i++) s += ' ';
@@ -275,5 +296,9 @@ void QuitCommand() {
   throw fake::QuitCalled{};
 }
 
-void OptionsMenu(uint8_t& NextMenu) { OptionMenuStandIn(2, 7, 30, NextMenu); }
-void AdvancedOptionsMenu(uint8_t& NextMenu) { OptionMenuStandIn(3, 16, 44, NextMenu); }
+void OptionsMenu(uint8_t& NextMenu) {
+  OptionMenuStandIn(2, 7, 30, NextMenu);
+}
+void AdvancedOptionsMenu(uint8_t& NextMenu) {
+  OptionMenuStandIn(3, 16, 44, NextMenu);
+}

@@ -23,8 +23,12 @@ struct ScriptEnded {};
 struct QuitCalled {};
 
 // BIOS key words.
-constexpr uint16_t Ch(char c) { return static_cast<uint8_t>(c); }
-constexpr uint16_t Ext(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
+constexpr uint16_t Ch(char c) {
+  return static_cast<uint8_t>(c);
+}
+constexpr uint16_t Ext(uint8_t scan) {
+  return static_cast<uint16_t>(scan << 8);
+}
 constexpr uint16_t kEnter = 13, kEsc = 27, kTab = 9, kSpace = 32, kBackspace = 8;
 constexpr uint16_t kUp = 72 << 8, kDown = 80 << 8, kLeft = 75 << 8, kRight = 77 << 8;
 constexpr uint16_t kF1 = 59 << 8, kF9 = 67 << 8, kHome = 71 << 8, kPgDn = 81 << 8;
@@ -32,14 +36,14 @@ constexpr uint16_t kAltX = 45 << 8, kEnd = 79 << 8;
 
 struct World {
   std::deque<uint16_t> Keys;
-  std::deque<std::string> Lines;        // what read_line gives, one per call
-  std::set<std::string> Dirs;           // what DirExists accepts (upper case)
-  std::vector<std::string> Events;      // what the stand-ins were asked to do
-  std::vector<Page> OptionsPages;       // the page as each option menu opened
-  Page LastWait{};                      // the page at the wait where the keys ran out
-  int ClockWaits = 0;                   // key reads with the clock installed
-  int PlainWaits = 0;                   // key reads without it
-  bool BufferOverrun = false;           // a rectangle bigger than its buffer
+  std::deque<std::string> Lines;    // what read_line gives, one per call
+  std::set<std::string> Dirs;       // what DirExists accepts (upper case)
+  std::vector<std::string> Events;  // what the stand-ins were asked to do
+  std::vector<Page> OptionsPages;   // the page as each option menu opened
+  Page LastWait{};                  // the page at the wait where the keys ran out
+  int ClockWaits = 0;               // key reads with the clock installed
+  int PlainWaits = 0;               // key reads without it
+  bool BufferOverrun = false;       // a rectangle bigger than its buffer
   bool CursorShown = false;
 };
 
@@ -50,7 +54,9 @@ Page Snapshot();
 uint16_t Cell(const Page& page, int col, int row);
 std::string Text(const Page& page, int col, int row, int len);
 bool KeyLeftOver();  // the second code of an extended key still unread
-inline uint8_t Attr(const Page& page, int col, int row) { return Cell(page, col, row) >> 8; }
+inline uint8_t Attr(const Page& page, int col, int row) {
+  return Cell(page, col, row) >> 8;
+}
 
 // How a run of the code under test ended: it returned, it waited for more
 // keys than the script had (LastWait holds that screen), or it quit.
