@@ -246,3 +246,33 @@ TEST(KeyDecoder, ClearForgetsEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// However the bytes are cut into reads (each within the Esc delay), the keys
+// are the same.
+TEST(KeyDecoder, ReadBoundariesNeverChangeTheKeys) {
+  const char alphabet[] = "\x1b\x1b\x1b[[O;;0123456789~ABCDHFPSZMq<?\x7f\r\x03\xc3\xa9\xe2\x96\x80";
+  uint32_t seed = 12345;
+  auto random = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (uint32_t i = 0, n = 1 + random(24); i < n; ++i) bytes += alphabet[random(sizeof alphabet - 1)];
+    KeyDecoder whole;
+    whole.feed(bytes, 0);
+    whole.expire(1000);
+    KeyDecoder pieces;
+    for (size_t pos = 0; pos < bytes.size();) {
+      size_t length = 1 + random(4);
+      pieces.feed(bytes.substr(pos, length), static_cast<int64_t>(pos));
+      pos += length;
+    }
+    pieces.expire(1000);
+    ASSERT_EQ(describe(drain(pieces)), describe(drain(whole))) << hex(bytes);
+  }
+}
+
+}  // namespace
