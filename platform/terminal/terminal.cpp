@@ -358,8 +358,9 @@ class TerminalBackend : public backend::Backend {
 
   void suspend() {
     leave_page();
-    // The whole job stops, as the terminal's own Ctrl-Z would stop it; our
-    // handler restores the terminal and marks the redraw for the return.
+    restore_termios();
+    // The whole job stops, as the terminal's own Ctrl-Z would stop it; the
+    // handler marks the redraw for the return.
     kill(0, SIGTSTP);
   }
 
