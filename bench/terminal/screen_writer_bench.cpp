@@ -20,7 +20,8 @@ void put(uint16_t* page, int row, int col, uint8_t attr, const char* text) {
 }
 
 void fill(uint16_t* page, int row, int left, int right, uint8_t attr, uint8_t ch) {
-  for (int col = left; col <= right; ++col) page[row * pc::kColumns + col] = static_cast<uint16_t>(attr << 8 | ch);
+  for (int col = left; col <= right; ++col)
+    page[row * pc::kColumns + col] = static_cast<uint16_t>(attr << 8 | ch);
 }
 
 // A browser page: menu bar, framed window with 42 entries in two columns,
@@ -41,7 +42,8 @@ void browser_page(uint16_t* page) {
   page[23 * pc::kColumns + 79] = static_cast<uint16_t>(kWindow << 8 | 0xBC);
   for (int entry = 0; entry < 2 * kListRows; ++entry) {
     char text[40];
-    std::snprintf(text, sizeof text, " TUNE%04d MOD   %9d  %c", entry, 123456 + entry * 977, entry % 5 ? ' ' : '1');
+    std::snprintf(text, sizeof text, " TUNE%04d MOD   %9d  %c", entry, 123456 + entry * 977,
+                  entry % 5 ? ' ' : '1');
     put(page, kListTop + entry % kListRows, kColumnLeft[entry / kListRows], kWindow, text);
   }
   fill(page, 24, 0, 79, kMenu, ' ');
@@ -66,7 +68,8 @@ struct Terminal {
   size_t write(const uint16_t* page, std::string& out) {
     out.clear();
     backend::Screen screen{page, 0, 24, false};
-    write_page(*caps, state, Shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible}, screen, out);
+    write_page(*caps, state, Shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible},
+               screen, out);
     return out.size();
   }
 };
@@ -90,7 +93,8 @@ void BM_DownKeyInBrowser(benchmark::State& bench) {
     total += bytes;
     if (bytes > most) most = bytes;
   }
-  bench.counters["bytes_per_down"] = benchmark::Counter(static_cast<double>(total) / bench.iterations());
+  bench.counters["bytes_per_down"] =
+      benchmark::Counter(static_cast<double>(total) / bench.iterations());
   bench.counters["most_bytes"] = benchmark::Counter(static_cast<double>(most));
   bench.counters["colors"] = benchmark::Counter(terminal.caps->colors);
 }

@@ -5,8 +5,8 @@
 namespace backend {
 
 Backend* make_terminal() {
-  terminal::Host host{STDIN_FILENO, STDOUT_FILENO, [] () -> session::Hardware& { return session::get().hw; },
-                      session::is_first};
+  terminal::Host host{STDIN_FILENO, STDOUT_FILENO,
+                      []() -> session::Hardware& { return session::get().hw; }, session::is_first};
   return terminal::make_backend(host);
 }
 

@@ -121,11 +121,12 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
   *shown.cursor_row = screen.cursor_row;
 }
 
-void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown,
-                        int columns, int rows, std::string& out) {
+void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown, int columns,
+                        int rows, std::string& out) {
   char text[96];
-  int length = std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).",
-                             pc::kColumns, pc::kRows, columns, rows);
+  int length =
+      std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).",
+                    pc::kColumns, pc::kRows, columns, rows);
   if (length > columns) length = columns > 0 ? columns : 0;
   out += caps.sgr0;
   out += caps.clear;

@@ -15,8 +15,8 @@ namespace terminal {
 
 // The control strings of one terminal, already expanded.
 struct TermCaps {
-  int colors = 8;     // 8: bright foregrounds come from bold
-  bool utf8 = true;   // glyphs as UTF-8, else the nearest ASCII
+  int colors = 8;    // 8: bright foregrounds come from bold
+  bool utf8 = true;  // glyphs as UTF-8, else the nearest ASCII
   std::string sgr0, bold, blink, civis, cnorm, clear;
   std::string setaf[16];  // ANSI colour numbers
   std::string setab[8];
@@ -50,8 +50,8 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
                 const backend::Screen& screen, std::string& out);
 
 // The notice shown while the terminal is smaller than the page.
-void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown,
-                        int columns, int rows, std::string& out);
+void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown, int columns,
+                        int rows, std::string& out);
 
 // Console text as a stream at the host's cursor: CR, LF, BS, BEL and TAB act,
 // every other byte shows as its glyph.

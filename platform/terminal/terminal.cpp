@@ -1,4 +1,6 @@
 // The user's terminal as the PC's display and keyboard.
+#include "platform/terminal/terminal.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -21,7 +23,6 @@
 #include "platform/session.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
-#include "platform/terminal/terminal.h"
 
 namespace terminal {
 
@@ -135,7 +136,8 @@ bool locale_is_utf8() {
   }
   if (!name) return false;
   std::string lower;
-  for (const char* p = name; *p; ++p) lower += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
+  for (const char* p = name; *p; ++p)
+    lower += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
@@ -356,8 +358,9 @@ class TerminalBackend : public backend::Backend {
 
   void suspend() {
     leave_page();
-    // The whole job stops, as the terminal's own Ctrl-Z would stop it; our
-    // handler restores the terminal and marks the redraw for the return.
+    restore_termios();
+    // The whole job stops, as the terminal's own Ctrl-Z would stop it; the
+    // handler marks the redraw for the return.
     kill(0, SIGTSTP);
   }
 
@@ -368,7 +371,8 @@ class TerminalBackend : public backend::Backend {
     if (g_wake_pipe[0] >= 0) fds[count++] = {g_wake_pipe[0], POLLIN, 0};
     bool reading = input_is_tty_ && !input_ended_;
     if (reading) fds[count++] = {g_in_fd, POLLIN, 0};
-    int timeout = timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms);
+    int timeout =
+        timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms);
     if (count == 0) {
       sleep_ms(timeout);
       return;
@@ -439,7 +443,8 @@ class TerminalBackend : public backend::Backend {
     std::string out = caps_->sgr0;
     // Without a valid page (the small-terminal notice) there is no page
     // cursor to go to, but the cursor must not stay hidden.
-    if (hw.shown_valid) out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
+    if (hw.shown_valid)
+      out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
     out += caps_->cnorm;
     write_all(g_out_fd, out.data(), out.size());
     hw.shown_cursor_visible = true;
@@ -465,6 +470,8 @@ class TerminalBackend : public backend::Backend {
 
 }  // namespace
 
-backend::Backend* make_backend(const Host& host) { return new TerminalBackend(host); }
+backend::Backend* make_backend(const Host& host) {
+  return new TerminalBackend(host);
+}
 
 }  // namespace terminal

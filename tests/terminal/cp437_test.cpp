@@ -31,7 +31,8 @@ TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
     char32_t cp = cp437_to_unicode(static_cast<uint8_t>(code));
     EXPECT_EQ(cp437_from_unicode(cp), code) << "code " << code;
     EXPECT_TRUE(seen.insert(cp).second) << "code " << code << " shares its glyph";
-    EXPECT_EQ(decode_one(cp437_utf8(static_cast<uint8_t>(code))), static_cast<long>(cp)) << "code " << code;
+    EXPECT_EQ(decode_one(cp437_utf8(static_cast<uint8_t>(code))), static_cast<long>(cp))
+        << "code " << code;
   }
 }
 
@@ -77,8 +78,8 @@ TEST(Cp437, KnownGlyphs) {
 }
 
 TEST(Cp437, UnicodeWithoutACodeAndControlsGiveNone) {
-  for (char32_t cp : {char32_t(0x20AC), char32_t(0x4E2D), char32_t(0x1F600), char32_t(0x00), char32_t(0x1B),
-                      char32_t(0x7F), char32_t(0x85)}) {
+  for (char32_t cp : {char32_t(0x20AC), char32_t(0x4E2D), char32_t(0x1F600), char32_t(0x00),
+                      char32_t(0x1B), char32_t(0x7F), char32_t(0x85)}) {
     EXPECT_EQ(cp437_from_unicode(cp), -1) << std::hex << static_cast<uint32_t>(cp);
   }
 }

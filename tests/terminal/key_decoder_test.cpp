@@ -11,7 +11,9 @@ using terminal::Input;
 using terminal::InputKind;
 using terminal::KeyDecoder;
 
-Input K(uint16_t word) { return {InputKind::kKey, word}; }
+Input K(uint16_t word) {
+  return {InputKind::kKey, word};
+}
 const Input kBreak{InputKind::kBreak, 0};
 const Input kSuspend{InputKind::kSuspend, 0};
 
@@ -77,14 +79,30 @@ const std::vector<Case>& key_cases() {
       {"ctrl letter", "\x01", {K(0x1E01)}},
       {"ctrl-c is break", "\x03", {kBreak}},
       {"ctrl-z suspends", "\x1a", {kSuspend}},
-      {"alt-f", "\x1b" "f", {K(0x2100)}},
-      {"alt-F shifted", "\x1b" "F", {K(0x2100)}},
+      {"alt-f",
+       "\x1b"
+       "f",
+       {K(0x2100)}},
+      {"alt-F shifted",
+       "\x1b"
+       "F",
+       {K(0x2100)}},
       {"alt-o", "\x1bo", {K(0x1800)}},
       {"alt-O alone", "\x1bO", {K(0x1800)}},
-      {"alt-a", "\x1b" "a", {K(0x1E00)}},
+      {"alt-a",
+       "\x1b"
+       "a",
+       {K(0x1E00)}},
       {"alt-x", "\x1bx", {K(0x2D00)}},
-      {"alt-q alt-p alt-z alt-m", "\x1bq\x1bp\x1bz\x1bm", {K(0x1000), K(0x1900), K(0x2C00), K(0x3200)}},
-      {"alt digits", "\x1b" "1\x1b" "9\x1b" "0", {K(0x7800), K(0x8000), K(0x8100)}},
+      {"alt-q alt-p alt-z alt-m",
+       "\x1bq\x1bp\x1bz\x1bm",
+       {K(0x1000), K(0x1900), K(0x2C00), K(0x3200)}},
+      {"alt digits",
+       "\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0",
+       {K(0x7800), K(0x8000), K(0x8100)}},
       {"esc esc", "\x1b\x1b", {K(0x011B), K(0x011B)}},
       {"esc then space", "\x1b ", {K(0x011B), K(0x3920)}},
       {"up csi", "\x1b[A", {K(0x4800)}},
@@ -92,25 +110,38 @@ const std::vector<Case>& key_cases() {
       {"down right left", "\x1b[B\x1bOC\x1b[D", {K(0x5000), K(0x4D00), K(0x4B00)}},
       {"home end csi", "\x1b[H\x1b[F", {K(0x4700), K(0x4F00)}},
       {"home end ss3", "\x1bOH\x1bOF", {K(0x4700), K(0x4F00)}},
-      {"tilde home end", "\x1b[1~\x1b[7~\x1b[4~\x1b[8~", {K(0x4700), K(0x4700), K(0x4F00), K(0x4F00)}},
-      {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {K(0x5200), K(0x5300), K(0x4900), K(0x5100)}},
+      {"tilde home end",
+       "\x1b[1~\x1b[7~\x1b[4~\x1b[8~",
+       {K(0x4700), K(0x4700), K(0x4F00), K(0x4F00)}},
+      {"ins del pgup pgdn",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {K(0x5200), K(0x5300), K(0x4900), K(0x5100)}},
       {"f1-f4 ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {K(0x3B00), K(0x3C00), K(0x3D00), K(0x3E00)}},
-      {"f1 f5 f6 f10 tilde", "\x1b[11~\x1b[15~\x1b[17~\x1b[21~", {K(0x3B00), K(0x3F00), K(0x4000), K(0x4400)}},
+      {"f1 f5 f6 f10 tilde",
+       "\x1b[11~\x1b[15~\x1b[17~\x1b[21~",
+       {K(0x3B00), K(0x3F00), K(0x4000), K(0x4400)}},
       {"f11 f12", "\x1b[23~\x1b[24~", {K(0x8500), K(0x8600)}},
       {"linux console f1 f5", "\x1b[[A\x1b[[E", {K(0x3B00), K(0x3F00)}},
       {"shift is the plain key", "\x1b[1;2A\x1b[3;2~", {K(0x4800), K(0x5300)}},
       {"ctrl left right", "\x1b[1;5D\x1b[1;5C", {K(0x7300), K(0x7400)}},
-      {"ctrl end pgdn home pgup", "\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~",
+      {"ctrl end pgdn home pgup",
+       "\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~",
        {K(0x7500), K(0x7600), K(0x7700), K(0x8400)}},
       {"ctrl up down", "\x1b[1;5A\x1b[1;5B", {K(0x8D00), K(0x9100)}},
-      {"alt arrows", "\x1b[1;3A\x1b[1;3D\x1b[1;3C\x1b[1;3B", {K(0x9800), K(0x9B00), K(0x9D00), K(0xA000)}},
-      {"alt home end pgup pgdn", "\x1b[1;3H\x1b[1;3F\x1b[5;3~\x1b[6;3~",
+      {"alt arrows",
+       "\x1b[1;3A\x1b[1;3D\x1b[1;3C\x1b[1;3B",
+       {K(0x9800), K(0x9B00), K(0x9D00), K(0xA000)}},
+      {"alt home end pgup pgdn",
+       "\x1b[1;3H\x1b[1;3F\x1b[5;3~\x1b[6;3~",
        {K(0x9700), K(0x9F00), K(0x9900), K(0xA100)}},
       {"old xterm ss3 modifier", "\x1bO5A", {K(0x8D00)}},
       {"modified f1", "\x1b[1;5P", {K(0x5E00)}},
       {"many keys in one read", "\x1b[A\x1b[Bq\r", {K(0x4800), K(0x5000), K(0x1071), K(0x1C0D)}},
       {"utf-8 in code page", "\xc3\xa9\xe2\x96\x91", {K(0x0082), K(0x00B0)}},
-      {"utf-8 not in code page dropped", "a\xe2\x82\xac" "b", {K(0x1E61), K(0x3062)}},
+      {"utf-8 not in code page dropped",
+       "a\xe2\x82\xac"
+       "b",
+       {K(0x1E61), K(0x3062)}},
       {"utf-8 of a low glyph dropped", "\xe2\x98\xba", {}},
       {"stray continuation dropped", "\x80q", {K(0x1071)}},
       {"broken utf-8 keeps the next key", "\xc3q", {K(0x1071)}},
@@ -188,7 +219,8 @@ TEST(KeyDecoder, EscDelayIsConfigurable) {
 
 TEST(KeyDecoder, EscDelayFromEnvironment) {
   const std::pair<const char*, int> cases[] = {
-      {nullptr, 25}, {"", 25}, {"0", 0}, {"100", 100}, {"abc", 25}, {"10ms", 25}, {"-5", 25}, {"99999", 25},
+      {nullptr, 25}, {"", 25},     {"0", 0},   {"100", 100},
+      {"abc", 25},   {"10ms", 25}, {"-5", 25}, {"99999", 25},
   };
   for (const auto& [value, ms] : cases) {
     EXPECT_EQ(terminal::esc_delay_from_env(value), ms) << (value ? value : "(unset)");
@@ -225,11 +257,11 @@ TEST(KeyDecoder, CutOffSequenceIsDroppedWhenSettled) {
 
 TEST(KeyDecoder, MetaBitOutsideUtf8) {
   const std::pair<std::string, std::vector<Input>> cases[] = {
-      {"\xe6", {K(0x2100)}},             // Meta-f
-      {"\xc1", {K(0x1E00)}},             // Meta-A
-      {"\xb1", {K(0x7800)}},             // Meta-1
-      {"\x80\xa0", {}},                  // Meta with no Alt key
-      {"\xc3\xa9", {K(0x2E00)}},         // not UTF-8 here: Meta-C, then Meta-) dropped
+      {"\xe6", {K(0x2100)}},      // Meta-f
+      {"\xc1", {K(0x1E00)}},      // Meta-A
+      {"\xb1", {K(0x7800)}},      // Meta-1
+      {"\x80\xa0", {}},           // Meta with no Alt key
+      {"\xc3\xa9", {K(0x2E00)}},  // not UTF-8 here: Meta-C, then Meta-) dropped
   };
   for (const auto& [bytes, keys] : cases) {
     EXPECT_EQ(describe(decode(bytes, false)), describe(keys)) << describe(decode(bytes, true));
@@ -243,6 +275,37 @@ TEST(KeyDecoder, ClearForgetsEverything) {
   d.expire(1000);
   EXPECT_FALSE(d.has_input());
   EXPECT_EQ(d.deadline_ms(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// However the bytes are cut into reads (each within the Esc delay), the keys
+// are the same.
+TEST(KeyDecoder, ReadBoundariesNeverChangeTheKeys) {
+  const char alphabet[] = "\x1b\x1b\x1b[[O;;0123456789~ABCDHFPSZMq<?\x7f\r\x03\xc3\xa9\xe2\x96\x80";
+  uint32_t seed = 12345;
+  auto random = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (uint32_t i = 0, n = 1 + random(24); i < n; ++i)
+      bytes += alphabet[random(sizeof alphabet - 1)];
+    KeyDecoder whole;
+    whole.feed(bytes, 0);
+    whole.expire(1000);
+    KeyDecoder pieces;
+    for (size_t pos = 0; pos < bytes.size();) {
+      size_t length = 1 + random(4);
+      pieces.feed(bytes.substr(pos, length), static_cast<int64_t>(pos));
+      pos += length;
+    }
+    pieces.expire(1000);
+    ASSERT_EQ(describe(drain(pieces)), describe(drain(whole))) << hex(bytes);
+  }
 }
 
 }  // namespace

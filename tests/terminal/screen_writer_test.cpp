@@ -11,7 +11,9 @@ namespace {
 
 using namespace terminal;
 
-constexpr uint16_t Cell(uint8_t attr, char ch) { return static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(ch)); }
+constexpr uint16_t Cell(uint8_t attr, char ch) {
+  return static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(ch));
+}
 
 // The text of the output: every CSI sequence taken out.
 std::string text_of(const std::string& out) {
@@ -146,7 +148,8 @@ TEST_F(WriterFixture, InvalidShownStateRedrawsEverything) {
   valid = false;
   at(24, 79) = Cell(0x4E, '!');
   std::string out = write();
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40m ", 0), 0u) << "one reset is enough";
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40m ", 0), 0u)
+      << "one reset is enough";
   EXPECT_TRUE(valid);
   // Every row is reached with one move, and every cell is written.
   int moves = 0;

@@ -1,13 +1,12 @@
 // The backend on a pseudo-terminal: raw mode, keys, what reaches the screen
 // and how the terminal is left.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -45,7 +44,8 @@ struct PtyFixture : ::testing::Test {
     close(slave);
   }
   void start(int in_fd = -1) {
-    terminal::Host host{in_fd < 0 ? slave : in_fd, slave, []() -> session::Hardware& { return g_hw; },
+    terminal::Host host{in_fd < 0 ? slave : in_fd, slave,
+                        []() -> session::Hardware& { return g_hw; },
                         []() { return g_ends_session; }};
     term.reset(terminal::make_backend(host));
   }
@@ -67,7 +67,9 @@ struct PtyFixture : ::testing::Test {
     }
     return out;
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
   void present(bool cursor_visible = false, uint8_t col = 0, uint8_t row = 0) {
     g_hw.page_mode = true;
     term->present(backend::Screen{page, col, row, cursor_visible}, backend::Reason::kKeyWait);
@@ -171,7 +173,8 @@ TEST_F(PtyFixture, PresentWritesTheWholePageThenChangesOnly) {
   g_hw.shown_valid = false;  // as after a foreign child
   term->after_exec();
   present();
-  EXPECT_EQ(screen_bytes().size(), first.size() + 2) << "whole page again, one cell now three bytes";
+  EXPECT_EQ(screen_bytes().size(), first.size() + 2)
+      << "whole page again, one cell now three bytes";
 }
 
 TEST_F(PtyFixture, SmallTerminalShowsANoticeUntilLargeEnough) {
