@@ -7,8 +7,6 @@
 #include "menu/screen/clock.h"
 #include "platform/crt.h"
 
-namespace {
-
 // Each menu procedure leaves 0 or the number of the neighbour to open next.
 void RunMenuProcedure(uint8_t& m) {
   switch (m) {
@@ -26,8 +24,6 @@ void RunMenuProcedure(uint8_t& m) {
       break;
   }
 }
-
-}  // namespace
 
 void RunMenuChain(uint8_t m) {
   do {
