@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -16,14 +18,14 @@ constexpr uint32_t kSizeMax = 2147483647;
 
 // user.DOSATTRIB as Samba and Wine write it begins with the attribute in
 // hexadecimal text, "0x20"; a binary tail after the text is not needed here.
-bool read_dosattrib(const std::string& path, bool& xattr_ok, uint8_t& bits) {
+bool read_dosattrib(const char* path, bool& xattr_ok, uint8_t& bits) {
   char buf[256];
-  ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+  ssize_t n = getxattr(path, "user.DOSATTRIB", buf, sizeof buf - 1);
   if (n < 0 && errno == ERANGE) {
-    ssize_t need = getxattr(path.c_str(), "user.DOSATTRIB", nullptr, 0);
+    ssize_t need = getxattr(path, "user.DOSATTRIB", nullptr, 0);
     if (need > 0) {
       std::string big(static_cast<size_t>(need) + 1, '\0');
-      n = getxattr(path.c_str(), "user.DOSATTRIB", big.data(), big.size() - 1);
+      n = getxattr(path, "user.DOSATTRIB", big.data(), big.size() - 1);
       if (n > 0) std::memcpy(buf, big.data(), std::min<size_t>(static_cast<size_t>(n), 64));
       if (n > 64) n = 64;
     }
@@ -41,9 +43,25 @@ bool read_dosattrib(const std::string& path, bool& xattr_ok, uint8_t& bits) {
   return true;
 }
 
+// The host's local time, with the zone's offset looked up once a quarter
+// of an hour: localtime_r for every entry of a large directory costs more
+// than the rest of its metadata.
+bool local_tm(time_t t, struct tm& tm) {
+  static time_t bucket = -1;
+  static long offset = 0;
+  if (t / 900 != bucket) {
+    if (!localtime_r(&t, &tm)) return false;
+    bucket = t / 900;
+    offset = tm.tm_gmtoff;
+    return true;
+  }
+  time_t local = t + offset;
+  return gmtime_r(&local, &tm) != nullptr;
+}
+
 void dos_stamp(time_t t, uint16_t& time, uint16_t& date) {
   struct tm tm;
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+  if (!local_tm(t, tm) || tm.tm_year < 80) {
     time = 0;
     date = (1 << 5) | 1;  // 1 January 1980
     return;
@@ -59,14 +77,10 @@ void dos_stamp(time_t t, uint16_t& time, uint16_t& date) {
 
 }  // namespace
 
-bool entry_meta(const std::string& host_path, std::string_view host_name, bool& xattr_ok,
-                Meta& meta) {
-  struct stat st;
-  bool dangling = false;
-  if (stat(host_path.c_str(), &st) != 0) {
-    if (lstat(host_path.c_str(), &st) != 0) return false;
-    dangling = true;
-  }
+namespace {
+
+void fill_meta(const struct stat& st, bool dangling, std::string_view host_name,
+               const char* xattr_path, bool& xattr_ok, Meta& meta) {
   meta = Meta();
   if (dangling) {
     meta.attr = dos::kAttrSystem;
@@ -82,7 +96,7 @@ bool entry_meta(const std::string& host_path, std::string_view host_name, bool& 
   if (!dangling && !(st.st_mode & S_IWUSR)) meta.attr |= dos::kAttrReadOnly;
   if (!host_name.empty() && host_name[0] == '.') meta.attr |= dos::kAttrHidden;
   uint8_t bits;
-  if (!dangling && xattr_ok && read_dosattrib(host_path, xattr_ok, bits)) {
+  if (!dangling && xattr_ok && read_dosattrib(xattr_path, xattr_ok, bits)) {
     constexpr uint8_t kHeld = dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem |
                               dos::kAttrArchive;
     // A file the host will not let us write stays read-only whatever it says.
@@ -90,7 +104,48 @@ bool entry_meta(const std::string& host_path, std::string_view host_name, bool& 
     meta.attr = static_cast<uint8_t>((meta.attr & dos::kAttrDirectory) | (bits & kHeld) | host_ro);
   }
   dos_stamp(st.st_mtime, meta.time, meta.date);
+}
+
+}  // namespace
+
+bool entry_meta(const std::string& host_path, std::string_view host_name, bool& xattr_ok,
+                Meta& meta) {
+  struct stat st;
+  bool dangling = false;
+  if (stat(host_path.c_str(), &st) != 0) {
+    if (lstat(host_path.c_str(), &st) != 0) return false;
+    dangling = true;
+  }
+  fill_meta(st, dangling, host_name, host_path.c_str(), xattr_ok, meta);
   return true;
+}
+
+bool entry_meta_at(int fd, const std::string& dir, std::string_view name, bool& xattr_ok,
+                   Meta& meta) {
+  static std::string path;
+  path.assign(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name.data(), name.size());
+  if (fd < 0) return entry_meta(path, name, xattr_ok, meta);
+  const char* rel = path.c_str() + path.size() - name.size();
+  struct stat st;
+  bool dangling = false;
+  if (fstatat(fd, rel, &st, 0) != 0) {
+    if (fstatat(fd, rel, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    dangling = true;
+  }
+  fill_meta(st, dangling, name, path.c_str(), xattr_ok, meta);
+  return true;
+}
+
+int dir_fd(const std::string& host_dir) {
+  static std::string open_dir;
+  static int fd = -1;
+  if (fd >= 0 && open_dir == host_dir) return fd;
+  if (fd >= 0) close(fd);
+  fd = open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  open_dir = fd >= 0 ? host_dir : std::string();
+  return fd;
 }
 
 dos::Error from_errno(int err, dos::Error not_found) {

@@ -39,7 +39,6 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
 
   std::vector<std::string> names;
   std::vector<unsigned char> types;
-  errno = 0;
   while (dirent* de = readdir(d)) {
     const char* n = de->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
@@ -49,18 +48,21 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
   closedir(d);
 
   std::vector<std::string> dos = assign_dos_names(names);
-  t->entries.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (dos[i].empty()) continue;
-    DirEntry e;
-    e.fcb = to_fcb(dos[i]);
+  std::vector<std::pair<Fcb, uint32_t>> order;
+  order.reserve(names.size());
+  for (uint32_t i = 0; i < names.size(); ++i)
+    if (!dos[i].empty()) order.emplace_back(to_fcb(dos[i]), i);
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return fcb_less(a.first, b.first); });
+  t->entries.resize(order.size());
+  for (size_t j = 0; j < order.size(); ++j) {
+    DirEntry& e = t->entries[j];
+    uint32_t i = order[j].second;
+    e.fcb = order[j].first;
     e.dos = std::move(dos[i]);
     e.host = std::move(names[i]);
     e.type = types[i];
-    t->entries.push_back(std::move(e));
   }
-  std::sort(t->entries.begin(), t->entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return fcb_less(a.fcb, b.fcb); });
   return t;
 }
 

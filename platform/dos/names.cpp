@@ -1,6 +1,7 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -94,29 +95,52 @@ bool fcb_match(const Fcb& mask, const Fcb& name) {
   return true;
 }
 
+// Whether the host name, upper-cased, is a legal 8.3 name: tested without
+// making the upper-cased copy, as most names of a large directory are not.
+bool legal_when_upper(std::string_view name) {
+  size_t dot = name.find('.');
+  auto part = [](std::string_view p, size_t max) {
+    if (p.empty() || p.size() > max) return false;
+    for (char c : p)
+      if (!legal_char(upper_ascii(c))) return false;
+    return true;
+  };
+  if (dot == std::string_view::npos) return part(name, 8);
+  return part(name.substr(0, dot), 8) && part(name.substr(dot + 1), 3);
+}
+
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names) {
+  std::vector<std::string_view> views(host_names.begin(), host_names.end());
+  return assign_dos_names(views);
+}
+
+std::vector<std::string> assign_dos_names(const std::vector<std::string_view>& host_names) {
   size_t n = host_names.size();
-  std::vector<size_t> order(n);
+  std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+            [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; });
 
   std::vector<std::string> out(n);
   std::unordered_set<std::string> taken;
   taken.reserve(n * 2);
-  std::vector<size_t> rest;
-  for (size_t i : order) {
-    std::string up = upper_ascii(host_names[i]);
-    if (is_legal_83(up) && taken.insert(up).second)
-      out[i] = std::move(up);
-    else
-      rest.push_back(i);
+  std::vector<uint32_t> rest;
+  for (uint32_t i : order) {
+    if (legal_when_upper(host_names[i])) {
+      std::string up = upper_ascii(host_names[i]);
+      if (taken.insert(up).second) {
+        out[i] = std::move(up);
+        continue;
+      }
+    }
+    rest.push_back(i);
   }
 
-  // Where to start counting for a base and extension, so that a directory of
-  // many similar names costs no more than one try per name.
+  // Where to go on counting for a prefix and extension, so that a directory
+  // of many similar names costs about one try per name. With more digits the
+  // prefix is shorter, so each width of number counts on its own.
   std::unordered_map<std::string, unsigned> next_n;
-  for (size_t i : rest) {
+  for (uint32_t i : rest) {
     std::string_view name = host_names[i];
     size_t lead = name.find_first_not_of('.');
     name = lead == std::string_view::npos ? std::string_view() : name.substr(lead);
@@ -124,17 +148,19 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_n
     std::string base = alias_part(name.substr(0, dot), 8);
     std::string ext = dot == std::string_view::npos ? "" : alias_part(name.substr(dot + 1), 3);
     if (base.empty()) base = "_";
-    std::string key = base + '.' + ext;
-    unsigned& k = next_n[key];
-    if (k == 0) k = 1;
-    for (; k <= 9999999; ++k) {
-      std::string tail = "~" + std::to_string(k);
-      std::string cand = base.substr(0, 8 - tail.size()) + tail;
-      if (!ext.empty()) cand += '.' + ext;
-      if (taken.insert(cand).second) {
-        out[i] = std::move(cand);
-        ++k;
-        break;
+    unsigned lo = 1, hi = 9;
+    for (int digits = 1; digits <= 7 && out[i].empty(); ++digits, lo *= 10, hi = hi * 10 + 9) {
+      std::string prefix = base.substr(0, 7 - digits);
+      unsigned& k = next_n[prefix + '.' + ext + '/' + char('0' + digits)];
+      if (k < lo) k = lo;
+      for (; k <= hi; ++k) {
+        std::string cand = prefix + '~' + std::to_string(k);
+        if (!ext.empty()) cand += '.' + ext;
+        if (taken.insert(cand).second) {
+          out[i] = std::move(cand);
+          ++k;
+          break;
+        }
       }
     }
   }

@@ -36,6 +36,7 @@ bool fcb_match(const Fcb& mask, const Fcb& name);
 // keep themselves, the first in bytewise order winning a case collision; the
 // rest get BASE~N.EXT in bytewise order, avoiding every name already taken.
 // An entry that cannot get a name (none left) is empty.
+std::vector<std::string> assign_dos_names(const std::vector<std::string_view>& host_names);
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names);
 
 // The label of a drive as DOS keeps it: upper case, at most 11 characters.

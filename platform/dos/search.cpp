@@ -91,11 +91,13 @@ Error step(void* dta, Search& s) {
   }
   if (!s.table) return kNoMoreFiles;
   const auto& entries = s.table->entries;
+  int dir_fd = -1;
   while (s.next < entries.size()) {
     const dosfs::DirEntry& e = entries[s.next++];
     if (!dosfs::fcb_match(s.mask, e.fcb)) continue;
+    if (dir_fd < 0) dir_fd = dosfs::dir_fd(s.dir);
     dosfs::Meta m;
-    if (!dosfs::entry_meta(dosfs::join_host(s.dir, e.host), e.host, s.xattr_ok, m)) continue;
+    if (!dosfs::entry_meta_at(dir_fd, s.dir, e.host, s.xattr_ok, m)) continue;
     if (!attr_wanted(m.attr, s.attr_mask)) continue;
     fill(fd, s, e.dos, m);
     return kOk;
