@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <sys/xattr.h>
 
@@ -18,9 +19,32 @@ constexpr uint32_t kSizeMax = 2147483647;
 
 // user.DOSATTRIB as Samba and Wine write it begins with the attribute in
 // hexadecimal text, "0x20"; a binary tail after the text is not needed here.
-bool read_dosattrib(const char* path, bool& xattr_ok, uint8_t& bits) {
+// getxattrat(2), Linux 6.13 on: the attribute of an entry by directory and
+// name, without walking down the whole path again.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool g_no_getxattrat = false;
+
+ssize_t get_dosattrib(int dir_fd, const char* name, const char* path, char* buf, size_t size) {
+  if (dir_fd >= 0 && !g_no_getxattrat) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
+    long n = syscall(SYS_getxattrat, dir_fd, name, 0, "user.DOSATTRIB", &args, sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EINVAL)) return n;
+    g_no_getxattrat = true;
+  }
+  return getxattr(path, "user.DOSATTRIB", buf, size);
+}
+
+bool read_dosattrib(int dir_fd, const char* name, const char* path, bool& xattr_ok,
+                    uint8_t& bits) {
   char buf[256];
-  ssize_t n = getxattr(path, "user.DOSATTRIB", buf, sizeof buf - 1);
+  ssize_t n = get_dosattrib(dir_fd, name, path, buf, sizeof buf - 1);
   if (n < 0 && errno == ERANGE) {
     ssize_t need = getxattr(path, "user.DOSATTRIB", nullptr, 0);
     if (need > 0) {
@@ -79,8 +103,8 @@ void dos_stamp(time_t t, uint16_t& time, uint16_t& date) {
 
 namespace {
 
-void fill_meta(const struct stat& st, bool dangling, std::string_view host_name,
-               const char* xattr_path, bool& xattr_ok, Meta& meta) {
+void fill_meta(const struct stat& st, bool dangling, std::string_view host_name, int dir_fd,
+               const char* rel, const char* xattr_path, bool& xattr_ok, Meta& meta) {
   meta = Meta();
   if (dangling) {
     meta.attr = dos::kAttrSystem;
@@ -96,7 +120,7 @@ void fill_meta(const struct stat& st, bool dangling, std::string_view host_name,
   if (!dangling && !(st.st_mode & S_IWUSR)) meta.attr |= dos::kAttrReadOnly;
   if (!host_name.empty() && host_name[0] == '.') meta.attr |= dos::kAttrHidden;
   uint8_t bits;
-  if (!dangling && xattr_ok && read_dosattrib(xattr_path, xattr_ok, bits)) {
+  if (!dangling && xattr_ok && read_dosattrib(dir_fd, rel, xattr_path, xattr_ok, bits)) {
     constexpr uint8_t kHeld = dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem |
                               dos::kAttrArchive;
     // A file the host will not let us write stays read-only whatever it says.
@@ -116,7 +140,7 @@ bool entry_meta(const std::string& host_path, std::string_view host_name, bool& 
     if (lstat(host_path.c_str(), &st) != 0) return false;
     dangling = true;
   }
-  fill_meta(st, dangling, host_name, host_path.c_str(), xattr_ok, meta);
+  fill_meta(st, dangling, host_name, -1, nullptr, host_path.c_str(), xattr_ok, meta);
   return true;
 }
 
@@ -134,7 +158,7 @@ bool entry_meta_at(int fd, const std::string& dir, std::string_view name, bool& 
     if (fstatat(fd, rel, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     dangling = true;
   }
-  fill_meta(st, dangling, name, path.c_str(), xattr_ok, meta);
+  fill_meta(st, dangling, name, fd, rel, path.c_str(), xattr_ok, meta);
   return true;
 }
 

@@ -37,31 +37,32 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
   t->mtime = st.st_mtim;
   t->trusted = ns(before) - ns(st.st_mtim) > kTrustAfterNs;
 
-  std::vector<std::string> names;
+  std::vector<size_t> offsets;
   std::vector<unsigned char> types;
   while (dirent* de = readdir(d)) {
     const char* n = de->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    names.emplace_back(n);
+    offsets.push_back(t->names.size());
+    t->names.insert(t->names.end(), n, n + std::strlen(n) + 1);
     types.push_back(de->d_type);
   }
   closedir(d);
+  std::vector<std::string_view> names(offsets.size());
+  for (size_t i = 0; i < offsets.size(); ++i) names[i] = t->names.data() + offsets[i];
 
-  std::vector<std::string> dos = assign_dos_names(names);
-  std::vector<std::pair<Fcb, uint32_t>> order;
+  std::vector<Fcb> fcbs;
+  std::vector<bool> named;
+  assign_dos_fcbs(names, fcbs, named);
+  std::vector<uint32_t> order;
   order.reserve(names.size());
   for (uint32_t i = 0; i < names.size(); ++i)
-    if (!dos[i].empty()) order.emplace_back(to_fcb(dos[i]), i);
+    if (named[i]) order.push_back(i);
   std::sort(order.begin(), order.end(),
-            [](const auto& a, const auto& b) { return fcb_less(a.first, b.first); });
+            [&](uint32_t a, uint32_t b) { return fcb_less(fcbs[a], fcbs[b]); });
   t->entries.resize(order.size());
   for (size_t j = 0; j < order.size(); ++j) {
-    DirEntry& e = t->entries[j];
-    uint32_t i = order[j].second;
-    e.fcb = order[j].first;
-    e.dos = std::move(dos[i]);
-    e.host = std::move(names[i]);
-    e.type = types[i];
+    uint32_t i = order[j];
+    t->entries[j] = DirEntry{names[i], fcbs[i], types[i]};
   }
   return t;
 }

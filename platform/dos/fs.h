@@ -21,10 +21,10 @@ namespace dosfs {
 constexpr size_t kDosTextMax = 255;
 
 struct DirEntry {
-  std::string host;   // the host name
-  std::string dos;    // its DOS name
-  Fcb fcb;            // of the DOS name; entries are sorted by it
-  unsigned char type;  // d_type from the listing
+  std::string_view host;  // the host name, in the table's own storage
+  Fcb fcb;                // the DOS name; entries are sorted by it
+  unsigned char type;     // d_type from the listing
+  std::string dos() const { return fcb_name(fcb); }
 };
 
 // One host directory's entries in DOS name order, with the aliases worked
@@ -35,6 +35,7 @@ struct DirTable {
   timespec mtime = {};
   bool trusted = false;  // listed late enough after its last change to be reused
   std::vector<DirEntry> entries;
+  std::vector<char> names;  // the host names, NUL-terminated one after another
   std::unordered_map<std::string_view, uint32_t> by_host;  // filled on first use
 
   const DirEntry* find(const Fcb& fcb) const;
@@ -74,7 +75,7 @@ struct Found {
   std::string dir;  // host directory
   std::shared_ptr<DirTable> table;
   const DirEntry* entry = nullptr;
-  std::string host_path() const { return dir == "/" ? "/" + entry->host : dir + "/" + entry->host; }
+  std::string host_path() const;
 };
 dos::Error find_entry(const session::Kernel& k, const DosPath& p, Found& found);
 

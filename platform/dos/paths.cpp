@@ -100,6 +100,8 @@ std::string join_host(const std::string& dir, std::string_view name) {
   return s;
 }
 
+std::string Found::host_path() const { return join_host(dir, entry->host); }
+
 std::string given_name(const char* path) {
   std::string_view s(path, strnlen(path, kDosTextMax + 1));
   size_t cut = s.find_last_of("\\/:");
@@ -185,7 +187,7 @@ std::string to_dos(const session::Kernel& k, const std::string& host_path) {
     auto t = dir_table(dir);
     const DirEntry* entry = t ? t->find_host(name) : nullptr;
     if (!entry) return {};
-    p.parts.push_back(entry->dos);
+    p.parts.push_back(entry->dos());
     dir = join_host(dir, name);
     i = e + 1;
   }

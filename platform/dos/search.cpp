@@ -99,7 +99,7 @@ Error step(void* dta, Search& s) {
     dosfs::Meta m;
     if (!dosfs::entry_meta_at(dir_fd, s.dir, e.host, s.xattr_ok, m)) continue;
     if (!attr_wanted(m.attr, s.attr_mask)) continue;
-    fill(fd, s, e.dos, m);
+    fill(fd, s, e.dos(), m);
     return kOk;
   }
   return kNoMoreFiles;
