@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,9 +63,12 @@ void parse_drives(session::Kernel& k, std::string_view spec) {
     char letter = dosfs::upper_ascii(item[0]);
     if (letter < 'A' || letter > 'Z') continue;
     std::string_view rest = item.substr(2), label;
-    // The label follows the last '=', unless that would leave no directory.
+    // The label follows the last '=', unless that would leave no directory
+    // or the whole text names an existing directory whose name holds a '='.
     size_t eq = rest.rfind('=');
-    if (eq != std::string_view::npos && eq > 0) {
+    struct stat st;
+    bool whole_is_dir = stat(std::string(rest).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (eq != std::string_view::npos && eq > 0 && !whole_is_dir) {
       label = rest.substr(eq + 1);
       rest = rest.substr(0, eq);
     }

@@ -166,8 +166,8 @@ class FcbSet {
 Fcb make_fcb(std::string_view base, std::string_view ext) {
   Fcb f;
   std::memset(f.b, ' ', sizeof f.b);
-  std::memcpy(f.b, base.data(), std::min<size_t>(base.size(), 8));
-  std::memcpy(f.b + 8, ext.data(), std::min<size_t>(ext.size(), 3));
+  if (!base.empty()) std::memcpy(f.b, base.data(), std::min<size_t>(base.size(), 8));
+  if (!ext.empty()) std::memcpy(f.b + 8, ext.data(), std::min<size_t>(ext.size(), 3));
   return f;
 }
 

@@ -57,7 +57,8 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
   Tree t;
   t.dir("a");
   t.dir("b");
-  std::string a = Real(t.at("a")), b = Real(t.at("b"));
+  t.dir("x=y");
+  std::string a = Real(t.at("a")), b = Real(t.at("b")), xy = Real(t.at("x=y"));
   struct Case {
     std::string spec;
     int drive;
@@ -74,6 +75,8 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
       {"H=", 7, nullptr, nullptr},                // no directory
       {"I=relative/dir/nowhere", 8, nullptr, nullptr},
       {"J=/no/such/dir/yet", 9, "/no/such/dir/yet", ""},
+      {"K=" + xy, 10, xy.c_str(), ""},  // a '=' in an existing directory's name
+      {"L=" + xy + "=Tunes", 11, xy.c_str(), "TUNES"},
   };
   for (const Case& c : cases) {
     auto s = Init("C=" + a + ";" + c.spec);
