@@ -1,5 +1,14 @@
 // Inside the DOS file layer: directory tables, DOS paths and their host
 // directories, attributes, error codes and injected faults.
+//
+// Host realities and how they read in DOS:
+// - a link is what it points to; a dangling link lists as a system file of
+//   size 0 (so only searches that ask for system files see it);
+// - a subdirectory that cannot be read lists "." and ".." only, so a
+//   program can still leave it; a root that cannot be read lists nothing;
+// - a drive whose host directory is gone answers kDriveNotReady;
+// - a full disk stops a write short (fewer bytes done, no error), as DOS
+//   reports it; a create on a full disk is refused with kAccessDenied.
 #pragma once
 
 #include <sys/stat.h>

@@ -5,11 +5,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/dos/names.h"
 #include "tests/dos/tree.h"
 
@@ -282,6 +285,24 @@ TEST_F(Search, ChangesMadeByTheProgramShowAtOnce) {
   // And so do changes made behind its back, however soon after a listing.
   t.file("Mods/nova.mod");
   EXPECT_EQ(Names("C:\\MODS\\N*.*", 0), Strings{"NOVA.MOD"});
+}
+
+TEST_F(Search, AKeptTableGivesWayToChangesBehindItsBack) {
+  // Long enough after the last change for the directory's table to be kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Names("C:\\MODS\\Q*.*", 0), Strings{});
+  std::string host;
+  EXPECT_EQ(host::resolve("C:\\MODS\\QUIET.MOD", host), dos::kFileNotFound);
+  t.file("Mods/quiet.mod");
+  EXPECT_EQ(host::resolve("C:\\MODS\\QUIET.MOD", host), dos::kOk);
+  EXPECT_EQ(Names("C:\\MODS\\Q*.*", 0), Strings{"QUIET.MOD"});
+  // A directory put in the place of another under the same name.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), Strings{});
+  ASSERT_EQ(rename(t.at("Mods/albums").c_str(), t.at("old-albums").c_str()), 0);
+  t.dir("Mods/albums");
+  t.file("Mods/albums/first.mod");
+  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), Strings{"FIRST.MOD"});
 }
 
 }  // namespace
