@@ -162,13 +162,26 @@ bool entry_meta_at(int fd, const std::string& dir, std::string_view name, bool& 
   return true;
 }
 
-int dir_fd(const std::string& host_dir) {
+int dir_fd(const std::string& host_dir, dev_t dev, ino_t ino) {
   static std::string open_dir;
   static int fd = -1;
-  if (fd >= 0 && open_dir == host_dir) return fd;
+  static dev_t open_dev;
+  static ino_t open_ino;
+  if (fd >= 0 && open_dir == host_dir && open_dev == dev && open_ino == ino) return fd;
   if (fd >= 0) close(fd);
+  open_dir.clear();
   fd = open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  open_dir = fd >= 0 ? host_dir : std::string();
+  struct stat st;
+  // Another directory now under that name: the listing's entries are not in it.
+  if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_dev != dev || st.st_ino != ino)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) {
+    open_dir = host_dir;
+    open_dev = dev;
+    open_ino = ino;
+  }
   return fd;
 }
 

@@ -114,9 +114,10 @@ bool entry_meta(const std::string& host_path, std::string_view host_name, bool& 
 // which spares the host the walk down the whole path.
 bool entry_meta_at(int dir_fd, const std::string& dir, std::string_view name, bool& xattr_ok,
                    Meta& meta);
-// A descriptor for looking up entries of a host directory by name; the last
-// one asked for stays open. -1 when it cannot be had.
-int dir_fd(const std::string& host_dir);
+// A descriptor for looking up entries of the host directory that a table
+// was listed from; the last one asked for stays open. -1 when it cannot be
+// had or another directory has taken the name.
+int dir_fd(const std::string& host_dir, dev_t dev, ino_t ino);
 
 // DOS error of a failed host call.
 dos::Error from_errno(int err, dos::Error not_found);

@@ -95,7 +95,7 @@ Error step(void* dta, Search& s) {
   while (s.next < entries.size()) {
     const dosfs::DirEntry& e = entries[s.next++];
     if (!dosfs::fcb_match(s.mask, e.fcb)) continue;
-    if (dir_fd < 0) dir_fd = dosfs::dir_fd(s.dir);
+    if (dir_fd < 0) dir_fd = dosfs::dir_fd(s.dir, s.table->dev, s.table->ino);
     dosfs::Meta m;
     if (!dosfs::entry_meta_at(dir_fd, s.dir, e.host, s.xattr_ok, m)) continue;
     if (!attr_wanted(m.attr, s.attr_mask)) continue;

@@ -297,12 +297,15 @@ TEST_F(Search, AKeptTableGivesWayToChangesBehindItsBack) {
   EXPECT_EQ(host::resolve("C:\\MODS\\QUIET.MOD", host), dos::kOk);
   EXPECT_EQ(Names("C:\\MODS\\Q*.*", 0), Strings{"QUIET.MOD"});
   // A directory put in the place of another under the same name.
+  t.file("Mods/albums/gone.mod");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), Strings{});
+  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), Strings{"GONE.MOD"});
   ASSERT_EQ(rename(t.at("Mods/albums").c_str(), t.at("old-albums").c_str()), 0);
   t.dir("Mods/albums");
   t.file("Mods/albums/first.mod");
-  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), Strings{"FIRST.MOD"});
+  t.file("Mods/albums/gone.mod");
+  ASSERT_EQ(rename(t.at("old-albums/gone.mod").c_str(), t.at("old-albums/kept.mod").c_str()), 0);
+  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), (Strings{"FIRST.MOD", "GONE.MOD"}));
 }
 
 }  // namespace
