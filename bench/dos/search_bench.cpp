@@ -73,8 +73,8 @@ double host_find_ms(const std::string& dir) {
   for (int i = 0; i < 5; ++i) {
     auto t0 = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) return 0;
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (ms < best) best = ms;
   }
   known[dir] = best;
@@ -97,8 +97,8 @@ void BM_FindAll(benchmark::State& state) {
     for (dos::Error e = dos::find_first("C:\\*.*", 0x3F); e == dos::kOk; e = dos::find_next())
       ++found;
     benchmark::DoNotOptimize(found);
-    our_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                  .count();
+    our_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
   state.counters["entries"] = static_cast<double>(found);
   state.counters["host_ms"] = find_ms;

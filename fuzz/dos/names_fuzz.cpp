@@ -29,7 +29,8 @@ void Aliases(const std::string& text) {
     size_t e = text.find('/', i);
     if (e == std::string::npos) e = text.size();
     std::string n = text.substr(i, e - i);
-    if (!n.empty() && n != "." && n != ".." && n.find('\0') == std::string::npos) names.push_back(n);
+    if (!n.empty() && n != "." && n != ".." && n.find('\0') == std::string::npos)
+      names.push_back(n);
     i = e + 1;
   }
   std::set<std::string> distinct(names.begin(), names.end());
@@ -85,9 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
-    case 0: Aliases(text); break;
-    case 1: Paths(std::string(text.c_str())); break;
-    case 2: Drives(std::string(text.c_str())); break;
+    case 0:
+      Aliases(text);
+      break;
+    case 1:
+      Paths(std::string(text.c_str()));
+      break;
+    case 2:
+      Drives(std::string(text.c_str()));
+      break;
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,8 +41,7 @@ ssize_t get_dosattrib(int dir_fd, const char* name, const char* path, char* buf,
   return getxattr(path, "user.DOSATTRIB", buf, size);
 }
 
-bool read_dosattrib(int dir_fd, const char* name, const char* path, bool& xattr_ok,
-                    uint8_t& bits) {
+bool read_dosattrib(int dir_fd, const char* name, const char* path, bool& xattr_ok, uint8_t& bits) {
   char buf[256];
   ssize_t n = get_dosattrib(dir_fd, name, path, buf, sizeof buf - 1);
   if (n < 0 && errno == ERANGE) {
@@ -112,8 +111,8 @@ void fill_meta(const struct stat& st, bool dangling, std::string_view host_name,
     meta.attr = dos::kAttrDirectory;
   } else if (S_ISREG(st.st_mode)) {
     meta.attr = dos::kAttrArchive;
-    meta.size = st.st_size > static_cast<off_t>(kSizeMax) ? kSizeMax
-                                                          : static_cast<uint32_t>(st.st_size);
+    meta.size =
+        st.st_size > static_cast<off_t>(kSizeMax) ? kSizeMax : static_cast<uint32_t>(st.st_size);
   } else {
     meta.attr = dos::kAttrSystem;
   }
@@ -121,8 +120,8 @@ void fill_meta(const struct stat& st, bool dangling, std::string_view host_name,
   if (!host_name.empty() && host_name[0] == '.') meta.attr |= dos::kAttrHidden;
   uint8_t bits;
   if (!dangling && xattr_ok && read_dosattrib(dir_fd, rel, xattr_path, xattr_ok, bits)) {
-    constexpr uint8_t kHeld = dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem |
-                              dos::kAttrArchive;
+    constexpr uint8_t kHeld =
+        dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem | dos::kAttrArchive;
     // A file the host will not let us write stays read-only whatever it says.
     uint8_t host_ro = meta.attr & dos::kAttrReadOnly;
     meta.attr = static_cast<uint8_t>((meta.attr & dos::kAttrDirectory) | (bits & kHeld) | host_ro);
@@ -231,9 +230,12 @@ Faults faults_for(const std::string& host_path) {
     if (colon == std::string_view::npos || colon + 1 >= item.size()) continue;
     std::string_view kind = item.substr(0, colon), sub = item.substr(colon + 1);
     if (host_path.find(sub) == std::string::npos) continue;
-    if (kind == "read") f.read = true;
-    else if (kind == "write") f.write = true;
-    else if (kind == "full") f.full = true;
+    if (kind == "read")
+      f.read = true;
+    else if (kind == "write")
+      f.write = true;
+    else if (kind == "full")
+      f.full = true;
   }
   return f;
 }

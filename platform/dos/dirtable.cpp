@@ -22,9 +22,13 @@ std::unordered_map<std::string, std::shared_ptr<DirTable>>& cache() {
   return *c;
 }
 
-int64_t ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+int64_t ns(const timespec& t) {
+  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
 
-bool fcb_less(const Fcb& a, const Fcb& b) { return std::memcmp(a.b, b.b, 11) < 0; }
+bool fcb_less(const Fcb& a, const Fcb& b) {
+  return std::memcmp(a.b, b.b, 11) < 0;
+}
 
 std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& st) {
   timespec before;
@@ -96,8 +100,7 @@ std::shared_ptr<DirTable> dir_table(const std::string& host_dir) {
   auto it = c.find(host_dir);
   if (it != c.end()) {
     const DirTable& t = *it->second;
-    if (t.trusted && t.dev == st.st_dev && t.ino == st.st_ino &&
-        ns(t.mtime) == ns(st.st_mtim))
+    if (t.trusted && t.dev == st.st_dev && t.ino == st.st_ino && ns(t.mtime) == ns(st.st_mtim))
       return it->second;
     c.erase(it);
   }
@@ -110,7 +113,11 @@ std::shared_ptr<DirTable> dir_table(const std::string& host_dir) {
   return t;
 }
 
-void forget_dir(const std::string& host_dir) { cache().erase(host_dir); }
-void forget_all_dirs() { cache().clear(); }
+void forget_dir(const std::string& host_dir) {
+  cache().erase(host_dir);
+}
+void forget_all_dirs() {
+  cache().clear();
+}
 
 }  // namespace dosfs

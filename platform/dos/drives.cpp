@@ -142,8 +142,10 @@ void dos_init_drives(session::State& s) {
     char exe[PATH_MAX];
     if (realpath("/proc/self/exe", exe)) {
       char* slash = std::strrchr(exe, '/');
-      if (slash == exe) slash[1] = '\0';
-      else if (slash) *slash = '\0';
+      if (slash == exe)
+        slash[1] = '\0';
+      else if (slash)
+        *slash = '\0';
       std::snprintf(k.programs_host_dir, sizeof k.programs_host_dir, "%s", exe);
     }
   }

@@ -38,7 +38,9 @@ std::string alias_part(std::string_view s, size_t max) {
 
 }  // namespace
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string upper_ascii(std::string_view s) {
   std::string out(s);
@@ -211,8 +213,9 @@ void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vecto
   for (uint32_t i : legal) {
     std::string up = upper_ascii(host_names[i]);
     size_t dot = up.find('.');
-    Fcb f = make_fcb(std::string_view(up).substr(0, dot),
-                     dot == std::string::npos ? std::string_view() : std::string_view(up).substr(dot + 1));
+    Fcb f = make_fcb(
+        std::string_view(up).substr(0, dot),
+        dot == std::string::npos ? std::string_view() : std::string_view(up).substr(dot + 1));
     if (taken.insert(f)) {
       fcbs[i] = f;
       named[i] = true;

@@ -107,8 +107,12 @@ Error step(void* dta, Search& s) {
 
 }  // namespace
 
-void set_dta(void* dta) { g_dta = dta ? dta : g_default_dta; }
-void* get_dta() { return g_dta; }
+void set_dta(void* dta) {
+  g_dta = dta ? dta : g_default_dta;
+}
+void* get_dta() {
+  return g_dta;
+}
 
 Error find_first(const char* path, uint8_t attr_mask) {
   auto& k = session::get().dos;

@@ -7,13 +7,13 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host.h"
 #include "platform/dos/names.h"
+#include "platform/host.h"
 #include "tests/dos/tree.h"
 
 namespace {
@@ -56,9 +56,8 @@ class Search : public ::testing::Test {
 };
 
 TEST_F(Search, OrderDotsFirstThenDosNameOrder) {
-  EXPECT_EQ(Names("C:\\MODS\\*.*", kAll),
-            (Strings{".", "..", "ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD", "README", "SUB.MOD",
-                     "ZETA.MOD"}));
+  EXPECT_EQ(Names("C:\\MODS\\*.*", kAll), (Strings{".", "..", "ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD",
+                                                   "README", "SUB.MOD", "ZETA.MOD"}));
   EXPECT_EQ(Names("C:\\*.*", kAll), (Strings{"MUSIC BO.X", "MODS", "TOP.TXT"}))
       << "the label first in a root, and no dots there";
   EXPECT_EQ(Names("D:\\*.*", kAll),
@@ -74,10 +73,13 @@ TEST_F(Search, AttributeMasksAndWildcards) {
   };
   const Case cases[] = {
       {"C:\\MODS\\*.*", 0x00, {"ALPHA.MOD", "README", "ZETA.MOD"}},
-      {"C:\\MODS\\*.*", dos::kAttrReadOnly | dos::kAttrArchive, {"ALPHA.MOD", "README", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*",
+       dos::kAttrReadOnly | dos::kAttrArchive,
+       {"ALPHA.MOD", "README", "ZETA.MOD"}},
       {"C:\\MODS\\*.*", dos::kAttrHidden, {"ALPHA.MOD", "HIDDEN~1.MOD", "README", "ZETA.MOD"}},
-      {"C:\\MODS\\*.*", dos::kAttrDirectory, {".", "..", "ALBUMS", "ALPHA.MOD", "README",
-                                              "SUB.MOD", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*",
+       dos::kAttrDirectory,
+       {".", "..", "ALBUMS", "ALPHA.MOD", "README", "SUB.MOD", "ZETA.MOD"}},
       {"C:\\MODS\\*.MOD", kAll, {"ALPHA.MOD", "HIDDEN~1.MOD", "SUB.MOD", "ZETA.MOD"}},
       {"C:\\MODS\\*", kAll, {".", "..", "ALBUMS", "README"}},
       {"C:\\MODS\\A*", dos::kAttrDirectory, {"ALBUMS"}},
@@ -92,7 +94,8 @@ TEST_F(Search, AttributeMasksAndWildcards) {
       {"C:\\*.TXT", kAll, {"TOP.TXT"}},
       {"mods\\z*.*", 0, {"ZETA.MOD"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Names(c.path, c.mask), c.names) << c.path << " " << int(c.mask);
+  for (const Case& c : cases)
+    EXPECT_EQ(Names(c.path, c.mask), c.names) << c.path << " " << int(c.mask);
 }
 
 TEST_F(Search, FoundData) {
@@ -189,8 +192,9 @@ TEST_F(Search, SizesAbove2GiBReadAsTheLargestDosSize) {
 TEST_F(Search, OddHostNamesListAsDistinctLegalNames) {
   t.dir("odd");
   const Strings host = {
-      "Readme.txt", "README.TXT", "readme.txt", "A very long name with spaces.mod",
-      "caf\xc3\xa9.mod", "ctl\x1b[2J\x07.mod", "\xff\xfe.xm", "tab\there", "semi;colon.it"};
+      "Readme.txt",      "README.TXT",         "readme.txt",  "A very long name with spaces.mod",
+      "caf\xc3\xa9.mod", "ctl\x1b[2J\x07.mod", "\xff\xfe.xm", "tab\there",
+      "semi;colon.it"};
   for (auto& h : host) t.file("odd/" + h, h);
   auto found = List("C:\\ODD\\*.*", 0);
   ASSERT_EQ(found.size(), host.size());
