@@ -54,11 +54,11 @@ bool mount(session::Drive& d, std::string_view dir, std::string_view label) {
   return true;
 }
 
-void parse_drives(session::Kernel& k, std::string_view spec) {
-  while (!spec.empty()) {
-    size_t semi = spec.find(';');
-    std::string_view item = spec.substr(0, semi);
-    spec = semi == std::string_view::npos ? std::string_view() : spec.substr(semi + 1);
+void parse_drives(session::Kernel& k, std::string_view list) {
+  while (!list.empty()) {
+    size_t semi = list.find(';');
+    std::string_view item = list.substr(0, semi);
+    list = semi == std::string_view::npos ? std::string_view() : list.substr(semi + 1);
     if (item.size() < 3 || item[1] != '=') continue;
     char letter = dosfs::upper_ascii(item[0]);
     if (letter < 'A' || letter > 'Z') continue;
@@ -116,8 +116,8 @@ void dos_init_drives(session::State& s) {
   for (auto& d : k.drives) d = session::Drive();
   dosfs::forget_all_dirs();
 
-  const char* spec = std::getenv("VORK_DRIVES");
-  if (spec) parse_drives(k, spec);
+  const char* list = std::getenv("VORK_DRIVES");
+  if (list) parse_drives(k, list);
   if (first_drive(k) < 0) mount(k.drives[2], "/", "");
   set_diskettes(s);
 

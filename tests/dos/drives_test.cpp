@@ -66,7 +66,7 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
   t.dir("x=y");
   std::string a = Real(t.at("a")), b = Real(t.at("b")), xy = Real(t.at("x=y"));
   struct Case {
-    std::string spec;
+    std::string drives;
     int drive;
     const char* root;  // null: not mounted
     const char* label;
@@ -85,17 +85,17 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
       {"L=" + xy + "=Tunes", 11, xy.c_str(), "TUNES"},
   };
   for (const Case& c : cases) {
-    auto s = Init("C=" + a + ";" + c.spec);
+    auto s = Init("C=" + a + ";" + c.drives);
     const session::Drive& d = s->dos.drives[c.drive];
     if (!c.root) {
       if (c.drive != 2) {
-        EXPECT_FALSE(d.mounted) << c.spec;
+        EXPECT_FALSE(d.mounted) << c.drives;
       }
       continue;
     }
-    EXPECT_TRUE(d.mounted) << c.spec;
-    EXPECT_STREQ(d.host_root, c.root) << c.spec;
-    EXPECT_STREQ(d.label, c.label) << c.spec;
+    EXPECT_TRUE(d.mounted) << c.drives;
+    EXPECT_STREQ(d.host_root, c.root) << c.drives;
+    EXPECT_STREQ(d.label, c.label) << c.drives;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(Drives, DisketteMountsSetTheEquipmentWord) {
   Tree t;
   std::string p = Real(t.path());
   struct Case {
-    std::string spec;
+    std::string drives;
     uint16_t equipment_bits;  // bits 0, 6 and 7
     uint8_t bios_0504;
     bool a_mounted;
@@ -116,12 +116,12 @@ TEST(Drives, DisketteMountsSetTheEquipmentWord) {
       {"B=" + p, 0x01, 1, true},
   };
   for (const Case& c : cases) {
-    auto s = Init(c.spec);
-    EXPECT_EQ(s->hw.equipment & 0xC1, c.equipment_bits) << c.spec;
-    EXPECT_EQ(s->hw.bios_0504, c.bios_0504) << c.spec;
-    EXPECT_EQ(s->dos.drives[0].mounted, c.a_mounted) << c.spec;
+    auto s = Init(c.drives);
+    EXPECT_EQ(s->hw.equipment & 0xC1, c.equipment_bits) << c.drives;
+    EXPECT_EQ(s->hw.bios_0504, c.bios_0504) << c.drives;
+    EXPECT_EQ(s->dos.drives[0].mounted, c.a_mounted) << c.drives;
     if (c.a_mounted) {
-      EXPECT_STREQ(s->dos.drives[0].host_root, p.c_str()) << c.spec;
+      EXPECT_STREQ(s->dos.drives[0].host_root, p.c_str()) << c.drives;
     }
   }
 }
