@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,14 +19,36 @@ constexpr uint32_t kSizeMax = 2147483647;
 
 // user.DOSATTRIB as Samba and Wine write it begins with the attribute in
 // hexadecimal text, "0x20"; a binary tail after the text is not needed here.
-bool read_dosattrib(const std::string& path, bool& xattr_ok, uint8_t& bits) {
+// getxattrat(2), Linux 6.13 on: the attribute of an entry by directory and
+// name, without walking down the whole path again.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool g_no_getxattrat = false;
+
+ssize_t get_dosattrib(int dir_fd, const char* name, const char* path, char* buf, size_t size) {
+  if (dir_fd >= 0 && !g_no_getxattrat) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
+    long n = syscall(SYS_getxattrat, dir_fd, name, 0, "user.DOSATTRIB", &args, sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EINVAL)) return n;
+    g_no_getxattrat = true;
+  }
+  return getxattr(path, "user.DOSATTRIB", buf, size);
+}
+
+bool read_dosattrib(int dir_fd, const char* name, const char* path, bool& xattr_ok, uint8_t& bits) {
   char buf[256];
-  ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buf, sizeof buf - 1);
+  ssize_t n = get_dosattrib(dir_fd, name, path, buf, sizeof buf - 1);
   if (n < 0 && errno == ERANGE) {
-    ssize_t need = getxattr(path.c_str(), "user.DOSATTRIB", nullptr, 0);
+    ssize_t need = getxattr(path, "user.DOSATTRIB", nullptr, 0);
     if (need > 0) {
       std::string big(static_cast<size_t>(need) + 1, '\0');
-      n = getxattr(path.c_str(), "user.DOSATTRIB", big.data(), big.size() - 1);
+      n = getxattr(path, "user.DOSATTRIB", big.data(), big.size() - 1);
       if (n > 0) std::memcpy(buf, big.data(), std::min<size_t>(static_cast<size_t>(n), 64));
       if (n > 64) n = 64;
     }
@@ -41,9 +66,25 @@ bool read_dosattrib(const std::string& path, bool& xattr_ok, uint8_t& bits) {
   return true;
 }
 
+// The host's local time, with the zone's offset looked up once a quarter
+// of an hour: localtime_r for every entry of a large directory costs more
+// than the rest of its metadata.
+bool local_tm(time_t t, struct tm& tm) {
+  static time_t bucket = -1;
+  static long offset = 0;
+  if (t / 900 != bucket) {
+    if (!localtime_r(&t, &tm)) return false;
+    bucket = t / 900;
+    offset = tm.tm_gmtoff;
+    return true;
+  }
+  time_t local = t + offset;
+  return gmtime_r(&local, &tm) != nullptr;
+}
+
 void dos_stamp(time_t t, uint16_t& time, uint16_t& date) {
   struct tm tm;
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+  if (!local_tm(t, tm) || tm.tm_year < 80) {
     time = 0;
     date = (1 << 5) | 1;  // 1 January 1980
     return;
@@ -59,6 +100,37 @@ void dos_stamp(time_t t, uint16_t& time, uint16_t& date) {
 
 }  // namespace
 
+namespace {
+
+void fill_meta(const struct stat& st, bool dangling, std::string_view host_name, int dir_fd,
+               const char* rel, const char* xattr_path, bool& xattr_ok, Meta& meta) {
+  meta = Meta();
+  if (dangling) {
+    meta.attr = dos::kAttrSystem;
+  } else if (S_ISDIR(st.st_mode)) {
+    meta.attr = dos::kAttrDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    meta.attr = dos::kAttrArchive;
+    meta.size =
+        st.st_size > static_cast<off_t>(kSizeMax) ? kSizeMax : static_cast<uint32_t>(st.st_size);
+  } else {
+    meta.attr = dos::kAttrSystem;
+  }
+  if (!dangling && !(st.st_mode & S_IWUSR)) meta.attr |= dos::kAttrReadOnly;
+  if (!host_name.empty() && host_name[0] == '.') meta.attr |= dos::kAttrHidden;
+  uint8_t bits;
+  if (!dangling && xattr_ok && read_dosattrib(dir_fd, rel, xattr_path, xattr_ok, bits)) {
+    constexpr uint8_t kHeld =
+        dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem | dos::kAttrArchive;
+    // A file the host will not let us write stays read-only whatever it says.
+    uint8_t host_ro = meta.attr & dos::kAttrReadOnly;
+    meta.attr = static_cast<uint8_t>((meta.attr & dos::kAttrDirectory) | (bits & kHeld) | host_ro);
+  }
+  dos_stamp(st.st_mtime, meta.time, meta.date);
+}
+
+}  // namespace
+
 bool entry_meta(const std::string& host_path, std::string_view host_name, bool& xattr_ok,
                 Meta& meta) {
   struct stat st;
@@ -67,30 +139,49 @@ bool entry_meta(const std::string& host_path, std::string_view host_name, bool& 
     if (lstat(host_path.c_str(), &st) != 0) return false;
     dangling = true;
   }
-  meta = Meta();
-  if (dangling) {
-    meta.attr = dos::kAttrSystem;
-  } else if (S_ISDIR(st.st_mode)) {
-    meta.attr = dos::kAttrDirectory;
-  } else if (S_ISREG(st.st_mode)) {
-    meta.attr = dos::kAttrArchive;
-    meta.size = st.st_size > static_cast<off_t>(kSizeMax) ? kSizeMax
-                                                          : static_cast<uint32_t>(st.st_size);
-  } else {
-    meta.attr = dos::kAttrSystem;
-  }
-  if (!dangling && !(st.st_mode & S_IWUSR)) meta.attr |= dos::kAttrReadOnly;
-  if (!host_name.empty() && host_name[0] == '.') meta.attr |= dos::kAttrHidden;
-  uint8_t bits;
-  if (!dangling && xattr_ok && read_dosattrib(host_path, xattr_ok, bits)) {
-    constexpr uint8_t kHeld = dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem |
-                              dos::kAttrArchive;
-    // A file the host will not let us write stays read-only whatever it says.
-    uint8_t host_ro = meta.attr & dos::kAttrReadOnly;
-    meta.attr = static_cast<uint8_t>((meta.attr & dos::kAttrDirectory) | (bits & kHeld) | host_ro);
-  }
-  dos_stamp(st.st_mtime, meta.time, meta.date);
+  fill_meta(st, dangling, host_name, -1, nullptr, host_path.c_str(), xattr_ok, meta);
   return true;
+}
+
+bool entry_meta_at(int fd, const std::string& dir, std::string_view name, bool& xattr_ok,
+                   Meta& meta) {
+  static std::string path;
+  path.assign(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name.data(), name.size());
+  if (fd < 0) return entry_meta(path, name, xattr_ok, meta);
+  const char* rel = path.c_str() + path.size() - name.size();
+  struct stat st;
+  bool dangling = false;
+  if (fstatat(fd, rel, &st, 0) != 0) {
+    if (fstatat(fd, rel, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    dangling = true;
+  }
+  fill_meta(st, dangling, name, fd, rel, path.c_str(), xattr_ok, meta);
+  return true;
+}
+
+int dir_fd(const std::string& host_dir, dev_t dev, ino_t ino) {
+  static std::string open_dir;
+  static int fd = -1;
+  static dev_t open_dev;
+  static ino_t open_ino;
+  if (fd >= 0 && open_dir == host_dir && open_dev == dev && open_ino == ino) return fd;
+  if (fd >= 0) close(fd);
+  open_dir.clear();
+  fd = open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  // Another directory now under that name: the listing's entries are not in it.
+  if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_dev != dev || st.st_ino != ino)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) {
+    open_dir = host_dir;
+    open_dev = dev;
+    open_ino = ino;
+  }
+  return fd;
 }
 
 dos::Error from_errno(int err, dos::Error not_found) {
@@ -139,9 +230,12 @@ Faults faults_for(const std::string& host_path) {
     if (colon == std::string_view::npos || colon + 1 >= item.size()) continue;
     std::string_view kind = item.substr(0, colon), sub = item.substr(colon + 1);
     if (host_path.find(sub) == std::string::npos) continue;
-    if (kind == "read") f.read = true;
-    else if (kind == "write") f.write = true;
-    else if (kind == "full") f.full = true;
+    if (kind == "read")
+      f.read = true;
+    else if (kind == "write")
+      f.write = true;
+    else if (kind == "full")
+      f.full = true;
   }
   return f;
 }

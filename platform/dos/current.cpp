@@ -10,7 +10,9 @@
 
 namespace dos {
 
-uint8_t current_drive() { return session::get().dos.current_drive; }
+uint8_t current_drive() {
+  return session::get().dos.current_drive;
+}
 
 uint8_t set_current_drive(uint8_t drive) {
   auto& k = session::get().dos;

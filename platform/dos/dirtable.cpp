@@ -22,9 +22,13 @@ std::unordered_map<std::string, std::shared_ptr<DirTable>>& cache() {
   return *c;
 }
 
-int64_t ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+int64_t ns(const timespec& t) {
+  return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
 
-bool fcb_less(const Fcb& a, const Fcb& b) { return std::memcmp(a.b, b.b, 11) < 0; }
+bool fcb_less(const Fcb& a, const Fcb& b) {
+  return std::memcmp(a.b, b.b, 11) < 0;
+}
 
 std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& st) {
   timespec before;
@@ -37,30 +41,33 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
   t->mtime = st.st_mtim;
   t->trusted = ns(before) - ns(st.st_mtim) > kTrustAfterNs;
 
-  std::vector<std::string> names;
+  std::vector<size_t> offsets;
   std::vector<unsigned char> types;
-  errno = 0;
   while (dirent* de = readdir(d)) {
     const char* n = de->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    names.emplace_back(n);
+    offsets.push_back(t->names.size());
+    t->names.insert(t->names.end(), n, n + std::strlen(n) + 1);
     types.push_back(de->d_type);
   }
   closedir(d);
+  std::vector<std::string_view> names(offsets.size());
+  for (size_t i = 0; i < offsets.size(); ++i) names[i] = t->names.data() + offsets[i];
 
-  std::vector<std::string> dos = assign_dos_names(names);
-  t->entries.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (dos[i].empty()) continue;
-    DirEntry e;
-    e.fcb = to_fcb(dos[i]);
-    e.dos = std::move(dos[i]);
-    e.host = std::move(names[i]);
-    e.type = types[i];
-    t->entries.push_back(std::move(e));
+  std::vector<Fcb> fcbs;
+  std::vector<bool> named;
+  assign_dos_fcbs(names, fcbs, named);
+  std::vector<uint32_t> order;
+  order.reserve(names.size());
+  for (uint32_t i = 0; i < names.size(); ++i)
+    if (named[i]) order.push_back(i);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return fcb_less(fcbs[a], fcbs[b]); });
+  t->entries.resize(order.size());
+  for (size_t j = 0; j < order.size(); ++j) {
+    uint32_t i = order[j];
+    t->entries[j] = DirEntry{names[i], fcbs[i], types[i]};
   }
-  std::sort(t->entries.begin(), t->entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return fcb_less(a.fcb, b.fcb); });
   return t;
 }
 
@@ -93,8 +100,7 @@ std::shared_ptr<DirTable> dir_table(const std::string& host_dir) {
   auto it = c.find(host_dir);
   if (it != c.end()) {
     const DirTable& t = *it->second;
-    if (t.trusted && t.dev == st.st_dev && t.ino == st.st_ino &&
-        ns(t.mtime) == ns(st.st_mtim))
+    if (t.trusted && t.dev == st.st_dev && t.ino == st.st_ino && ns(t.mtime) == ns(st.st_mtim))
       return it->second;
     c.erase(it);
   }
@@ -107,7 +113,11 @@ std::shared_ptr<DirTable> dir_table(const std::string& host_dir) {
   return t;
 }
 
-void forget_dir(const std::string& host_dir) { cache().erase(host_dir); }
-void forget_all_dirs() { cache().clear(); }
+void forget_dir(const std::string& host_dir) {
+  cache().erase(host_dir);
+}
+void forget_all_dirs() {
+  cache().clear();
+}
 
 }  // namespace dosfs

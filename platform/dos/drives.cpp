@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,18 +54,21 @@ bool mount(session::Drive& d, std::string_view dir, std::string_view label) {
   return true;
 }
 
-void parse_drives(session::Kernel& k, std::string_view spec) {
-  while (!spec.empty()) {
-    size_t semi = spec.find(';');
-    std::string_view item = spec.substr(0, semi);
-    spec = semi == std::string_view::npos ? std::string_view() : spec.substr(semi + 1);
+void parse_drives(session::Kernel& k, std::string_view list) {
+  while (!list.empty()) {
+    size_t semi = list.find(';');
+    std::string_view item = list.substr(0, semi);
+    list = semi == std::string_view::npos ? std::string_view() : list.substr(semi + 1);
     if (item.size() < 3 || item[1] != '=') continue;
     char letter = dosfs::upper_ascii(item[0]);
     if (letter < 'A' || letter > 'Z') continue;
     std::string_view rest = item.substr(2), label;
-    // The label follows the last '=', unless that would leave no directory.
+    // The label follows the last '=', unless that would leave no directory
+    // or the whole text names an existing directory whose name holds a '='.
     size_t eq = rest.rfind('=');
-    if (eq != std::string_view::npos && eq > 0) {
+    struct stat st;
+    bool whole_is_dir = stat(std::string(rest).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (eq != std::string_view::npos && eq > 0 && !whole_is_dir) {
       label = rest.substr(eq + 1);
       rest = rest.substr(0, eq);
     }
@@ -112,8 +116,8 @@ void dos_init_drives(session::State& s) {
   for (auto& d : k.drives) d = session::Drive();
   dosfs::forget_all_dirs();
 
-  const char* spec = std::getenv("VORK_DRIVES");
-  if (spec) parse_drives(k, spec);
+  const char* list = std::getenv("VORK_DRIVES");
+  if (list) parse_drives(k, list);
   if (first_drive(k) < 0) mount(k.drives[2], "/", "");
   set_diskettes(s);
 
@@ -138,8 +142,10 @@ void dos_init_drives(session::State& s) {
     char exe[PATH_MAX];
     if (realpath("/proc/self/exe", exe)) {
       char* slash = std::strrchr(exe, '/');
-      if (slash == exe) slash[1] = '\0';
-      else if (slash) *slash = '\0';
+      if (slash == exe)
+        slash[1] = '\0';
+      else if (slash)
+        *slash = '\0';
       std::snprintf(k.programs_host_dir, sizeof k.programs_host_dir, "%s", exe);
     }
   }

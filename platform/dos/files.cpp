@@ -29,7 +29,9 @@ std::vector<OpenFile>& files() {
   return *v;
 }
 
-bool is_console(Handle h) { return h <= 2; }
+bool is_console(Handle h) {
+  return h <= 2;
+}
 
 OpenFile* file_of(Handle h) {
   auto& v = files();

@@ -1,5 +1,14 @@
 // Inside the DOS file layer: directory tables, DOS paths and their host
 // directories, attributes, error codes and injected faults.
+//
+// Host realities and how they read in DOS:
+// - a link is what it points to; a dangling link lists as a system file of
+//   size 0 (so only searches that ask for system files see it);
+// - a subdirectory that cannot be read lists "." and ".." only, so a
+//   program can still leave it; a root that cannot be read lists nothing;
+// - a drive whose host directory is gone answers kDriveNotReady;
+// - a full disk stops a write short (fewer bytes done, no error), as DOS
+//   reports it; a create on a full disk is refused with kAccessDenied.
 #pragma once
 
 #include <sys/stat.h>
@@ -21,10 +30,10 @@ namespace dosfs {
 constexpr size_t kDosTextMax = 255;
 
 struct DirEntry {
-  std::string host;   // the host name
-  std::string dos;    // its DOS name
-  Fcb fcb;            // of the DOS name; entries are sorted by it
-  unsigned char type;  // d_type from the listing
+  std::string_view host;  // the host name, in the table's own storage
+  Fcb fcb;                // the DOS name; entries are sorted by it
+  unsigned char type;     // d_type from the listing
+  std::string dos() const { return fcb_name(fcb); }
 };
 
 // One host directory's entries in DOS name order, with the aliases worked
@@ -35,6 +44,7 @@ struct DirTable {
   timespec mtime = {};
   bool trusted = false;  // listed late enough after its last change to be reused
   std::vector<DirEntry> entries;
+  std::vector<char> names;  // the host names, NUL-terminated one after another
   std::unordered_map<std::string_view, uint32_t> by_host;  // filled on first use
 
   const DirEntry* find(const Fcb& fcb) const;
@@ -74,7 +84,7 @@ struct Found {
   std::string dir;  // host directory
   std::shared_ptr<DirTable> table;
   const DirEntry* entry = nullptr;
-  std::string host_path() const { return dir == "/" ? "/" + entry->host : dir + "/" + entry->host; }
+  std::string host_path() const;
 };
 dos::Error find_entry(const session::Kernel& k, const DosPath& p, Found& found);
 
@@ -99,6 +109,15 @@ struct Meta {
 // cleared when the file system does not hold one.
 bool entry_meta(const std::string& host_path, std::string_view host_name, bool& xattr_ok,
                 Meta& meta);
+
+// The same for an entry of a directory open as `dir_fd` (from dir_fd()),
+// which spares the host the walk down the whole path.
+bool entry_meta_at(int dir_fd, const std::string& dir, std::string_view name, bool& xattr_ok,
+                   Meta& meta);
+// A descriptor for looking up entries of the host directory that a table
+// was listed from; the last one asked for stays open. -1 when it cannot be
+// had or another directory has taken the name.
+int dir_fd(const std::string& host_dir, dev_t dev, ino_t ino);
 
 // DOS error of a failed host call.
 dos::Error from_errno(int err, dos::Error not_found);

@@ -37,6 +37,12 @@ bool fcb_match(const Fcb& mask, const Fcb& name);
 // rest get BASE~N.EXT in bytewise order, avoiding every name already taken.
 // An entry that cannot get a name (none left) is empty.
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names);
+// The same as padded names; `named[i]` is false where assign_dos_names
+// gives an empty name.
+void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vector<Fcb>& fcbs,
+                     std::vector<bool>& named);
+// "NAME    EXT" as "NAME.EXT".
+std::string fcb_name(const Fcb& fcb);
 
 // The label of a drive as DOS keeps it: upper case, at most 11 characters.
 std::string clean_label(std::string_view label);

@@ -11,17 +11,23 @@
 namespace dosfs {
 namespace {
 
-bool is_sep(char c) { return c == '\\' || c == '/'; }
+bool is_sep(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool has_wildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcard(std::string_view s) {
+  return s.find_first_of("*?") != std::string_view::npos;
+}
 
 // A mask may hold `*` and `?` where a name holds letters; its fields are
 // cut to 8 and 3 later, as DOS cuts them.
 bool legal_mask(std::string_view s) {
   int dots = 0;
   for (char c : s) {
-    if (c == '.') ++dots;
-    else if (c != '*' && c != '?' && !is_legal_83(std::string_view(&c, 1))) return false;
+    if (c == '.')
+      ++dots;
+    else if (c != '*' && c != '?' && !is_legal_83(std::string_view(&c, 1)))
+      return false;
   }
   return dots <= 1 && s[0] != '.';
 }
@@ -98,6 +104,10 @@ std::string join_host(const std::string& dir, std::string_view name) {
   if (s.empty() || s.back() != '/') s += '/';
   s.append(name.data(), name.size());
   return s;
+}
+
+std::string Found::host_path() const {
+  return join_host(dir, entry->host);
 }
 
 std::string given_name(const char* path) {
@@ -185,7 +195,7 @@ std::string to_dos(const session::Kernel& k, const std::string& host_path) {
     auto t = dir_table(dir);
     const DirEntry* entry = t ? t->find_host(name) : nullptr;
     if (!entry) return {};
-    p.parts.push_back(entry->dos);
+    p.parts.push_back(entry->dos());
     dir = join_host(dir, name);
     i = e + 1;
   }

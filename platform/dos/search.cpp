@@ -91,13 +91,15 @@ Error step(void* dta, Search& s) {
   }
   if (!s.table) return kNoMoreFiles;
   const auto& entries = s.table->entries;
+  int dir_fd = -1;
   while (s.next < entries.size()) {
     const dosfs::DirEntry& e = entries[s.next++];
     if (!dosfs::fcb_match(s.mask, e.fcb)) continue;
+    if (dir_fd < 0) dir_fd = dosfs::dir_fd(s.dir, s.table->dev, s.table->ino);
     dosfs::Meta m;
-    if (!dosfs::entry_meta(dosfs::join_host(s.dir, e.host), e.host, s.xattr_ok, m)) continue;
+    if (!dosfs::entry_meta_at(dir_fd, s.dir, e.host, s.xattr_ok, m)) continue;
     if (!attr_wanted(m.attr, s.attr_mask)) continue;
-    fill(fd, s, e.dos, m);
+    fill(fd, s, e.dos(), m);
     return kOk;
   }
   return kNoMoreFiles;
@@ -105,8 +107,12 @@ Error step(void* dta, Search& s) {
 
 }  // namespace
 
-void set_dta(void* dta) { g_dta = dta ? dta : g_default_dta; }
-void* get_dta() { return g_dta; }
+void set_dta(void* dta) {
+  g_dta = dta ? dta : g_default_dta;
+}
+void* get_dta() {
+  return g_dta;
+}
 
 Error find_first(const char* path, uint8_t attr_mask) {
   auto& k = session::get().dos;

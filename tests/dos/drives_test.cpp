@@ -1,3 +1,5 @@
+#include "platform/dos/drives.h"
+
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -6,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos/drives.h"
 #include "tests/dos/tree.h"
 
 namespace {
@@ -24,11 +25,14 @@ std::unique_ptr<session::State> Init(const std::string& drives, const std::strin
     setenv("VORK_DRIVES", drives.c_str(), 1);
   char was[PATH_MAX];
   if (!getcwd(was, sizeof was)) was[0] = '\0';
-  if (!cwd.empty()) { EXPECT_EQ(chdir(cwd.c_str()), 0); }
-  std::snprintf(s->dos.programs_host_dir, sizeof s->dos.programs_host_dir, "%s",
-                programs.c_str());
+  if (!cwd.empty()) {
+    EXPECT_EQ(chdir(cwd.c_str()), 0);
+  }
+  std::snprintf(s->dos.programs_host_dir, sizeof s->dos.programs_host_dir, "%s", programs.c_str());
   dos_init_drives(*s);
-  if (!cwd.empty()) { EXPECT_EQ(chdir(was), 0); }
+  if (!cwd.empty()) {
+    EXPECT_EQ(chdir(was), 0);
+  }
   unsetenv("VORK_DRIVES");
   return s;
 }
@@ -45,7 +49,9 @@ TEST(Drives, NothingConfiguredMountsTheHostRootOnC) {
   EXPECT_TRUE(s->dos.drives[2].mounted);
   EXPECT_STREQ(s->dos.drives[2].host_root, "/");
   for (int d = 0; d < session::kDrives; ++d)
-    if (d != 2 && d != 25) { EXPECT_FALSE(s->dos.drives[d].mounted) << char('A' + d); }
+    if (d != 2 && d != 25) {
+      EXPECT_FALSE(s->dos.drives[d].mounted) << char('A' + d);
+    }
   EXPECT_EQ(s->dos.current_drive, 2);
   std::string dir = s->dos.drives[2].current_dir;
   EXPECT_EQ(dir.substr(0, 4), "TMP\\");
@@ -57,9 +63,10 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
   Tree t;
   t.dir("a");
   t.dir("b");
-  std::string a = Real(t.at("a")), b = Real(t.at("b"));
+  t.dir("x=y");
+  std::string a = Real(t.at("a")), b = Real(t.at("b")), xy = Real(t.at("x=y"));
   struct Case {
-    std::string spec;
+    std::string drives;
     int drive;
     const char* root;  // null: not mounted
     const char* label;
@@ -69,22 +76,26 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
       {"d=" + b, 3, b.c_str(), ""},
       {"E=" + a + "=a very long label", 4, a.c_str(), "A VERY LONG"},
       {"F=" + a + "/../b", 5, b.c_str(), ""},
-      {"G" + a, 6, nullptr, nullptr},             // no '='
-      {"1=" + a, 0, nullptr, nullptr},            // no letter: nothing else mounted
-      {"H=", 7, nullptr, nullptr},                // no directory
+      {"G" + a, 6, nullptr, nullptr},   // no '='
+      {"1=" + a, 0, nullptr, nullptr},  // no letter: nothing else mounted
+      {"H=", 7, nullptr, nullptr},      // no directory
       {"I=relative/dir/nowhere", 8, nullptr, nullptr},
       {"J=/no/such/dir/yet", 9, "/no/such/dir/yet", ""},
+      {"K=" + xy, 10, xy.c_str(), ""},  // a '=' in an existing directory's name
+      {"L=" + xy + "=Tunes", 11, xy.c_str(), "TUNES"},
   };
   for (const Case& c : cases) {
-    auto s = Init("C=" + a + ";" + c.spec);
+    auto s = Init("C=" + a + ";" + c.drives);
     const session::Drive& d = s->dos.drives[c.drive];
     if (!c.root) {
-      if (c.drive != 2) { EXPECT_FALSE(d.mounted) << c.spec; }
+      if (c.drive != 2) {
+        EXPECT_FALSE(d.mounted) << c.drives;
+      }
       continue;
     }
-    EXPECT_TRUE(d.mounted) << c.spec;
-    EXPECT_STREQ(d.host_root, c.root) << c.spec;
-    EXPECT_STREQ(d.label, c.label) << c.spec;
+    EXPECT_TRUE(d.mounted) << c.drives;
+    EXPECT_STREQ(d.host_root, c.root) << c.drives;
+    EXPECT_STREQ(d.label, c.label) << c.drives;
   }
 }
 
@@ -92,7 +103,7 @@ TEST(Drives, DisketteMountsSetTheEquipmentWord) {
   Tree t;
   std::string p = Real(t.path());
   struct Case {
-    std::string spec;
+    std::string drives;
     uint16_t equipment_bits;  // bits 0, 6 and 7
     uint8_t bios_0504;
     bool a_mounted;
@@ -105,11 +116,13 @@ TEST(Drives, DisketteMountsSetTheEquipmentWord) {
       {"B=" + p, 0x01, 1, true},
   };
   for (const Case& c : cases) {
-    auto s = Init(c.spec);
-    EXPECT_EQ(s->hw.equipment & 0xC1, c.equipment_bits) << c.spec;
-    EXPECT_EQ(s->hw.bios_0504, c.bios_0504) << c.spec;
-    EXPECT_EQ(s->dos.drives[0].mounted, c.a_mounted) << c.spec;
-    if (c.a_mounted) { EXPECT_STREQ(s->dos.drives[0].host_root, p.c_str()) << c.spec; }
+    auto s = Init(c.drives);
+    EXPECT_EQ(s->hw.equipment & 0xC1, c.equipment_bits) << c.drives;
+    EXPECT_EQ(s->hw.bios_0504, c.bios_0504) << c.drives;
+    EXPECT_EQ(s->dos.drives[0].mounted, c.a_mounted) << c.drives;
+    if (c.a_mounted) {
+      EXPECT_STREQ(s->dos.drives[0].host_root, p.c_str()) << c.drives;
+    }
   }
 }
 
@@ -147,8 +160,9 @@ TEST(Drives, ProgramsDirectoryIsAlwaysReachable) {
   t.dir("mnt/a-rather-long-directory-name-for-programs/and-deeper-still");
   t.dir("mnt/a-rather-long-directory-name-for-programs/and-deeper-still/and-more");
   std::string mnt = Real(t.at("mnt"));
-  std::string deep = Real(t.at("mnt/a-rather-long-directory-name-for-programs/"
-                               "and-deeper-still/and-more"));
+  std::string deep =
+      Real(t.at("mnt/a-rather-long-directory-name-for-programs/"
+                "and-deeper-still/and-more"));
   struct Case {
     std::string drives, programs;
     const char* dos_dir;

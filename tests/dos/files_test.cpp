@@ -130,8 +130,7 @@ TEST_F(Files, ErrorsTable) {
       {"open a directory", dos::kAccessDenied, [&] { return dos::open("C:\\DATA\\SUB", 0, h); }},
       {"open read-only for writing", dos::kAccessDenied,
        [&] { return dos::open("C:\\DATA\\LOCKED.TXT", dos::kOpenWrite, h); }},
-      {"open bad mode", dos::kInvalidAccess,
-       [&] { return dos::open("C:\\DATA\\SONG.MOD", 3, h); }},
+      {"open bad mode", dos::kInvalidAccess, [&] { return dos::open("C:\\DATA\\SONG.MOD", 3, h); }},
       {"open bad drive", dos::kInvalidDrive, [&] { return dos::open("K:\\X", 0, h); }},
       {"open a host name", dos::kFileNotFound,
        [&] { return dos::open("C:\\DATA\\Long Host Name.txt", 0, h); }},
@@ -158,11 +157,13 @@ TEST_F(Files, ErrorsTable) {
       {"make_dir existing", dos::kAccessDenied, [&] { return dos::make_dir("C:\\DATA\\SUB"); }},
       {"make_dir over a file", dos::kAccessDenied,
        [&] { return dos::make_dir("C:\\DATA\\SONG.MOD"); }},
-      {"remove_dir not empty", dos::kAccessDenied, [&] {
+      {"remove_dir not empty", dos::kAccessDenied,
+       [&] {
          t.file("Data/sub/x");
          return dos::remove_dir("C:\\DATA\\SUB");
        }},
-      {"remove_dir a file", dos::kPathNotFound, [&] { return dos::remove_dir("C:\\DATA\\SONG.MOD"); }},
+      {"remove_dir a file", dos::kPathNotFound,
+       [&] { return dos::remove_dir("C:\\DATA\\SONG.MOD"); }},
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(), c.error) << c.what;
   EXPECT_EQ(t.read("Data/locked.txt"), "keep");

@@ -1,11 +1,11 @@
+#include "platform/dos/names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "platform/dos/names.h"
 
 namespace {
 
@@ -17,15 +17,35 @@ TEST(Names, LegalEightDotThree) {
     bool legal;
   };
   const Case cases[] = {
-      {"A", true},           {"README.TXT", true},  {"12345678.123", true},
-      {"NO-EXT", true},      {"$!#%&'()", true},    {"@^_`{}~.-", true},
-      {"123456789", false},  {"A.1234", false},     {"A.B.C", false},
-      {"", false},           {".", false},          {"..", false},
-      {".HIDDEN", false},    {"TRAIL.", false},     {"lower.txt", false},
-      {"SP ACE", false},     {"PLUS+", false},      {"A,B", false},
-      {"A;B", false},        {"A=B", false},        {"[X]", false},
-      {"TAB\t", false},      {"\x81" "BC", false},  {"A*", false},
-      {"A?", false},         {"A\\B", false},       {"A:B", false},
+      {"A", true},
+      {"README.TXT", true},
+      {"12345678.123", true},
+      {"NO-EXT", true},
+      {"$!#%&'()", true},
+      {"@^_`{}~.-", true},
+      {"123456789", false},
+      {"A.1234", false},
+      {"A.B.C", false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {".HIDDEN", false},
+      {"TRAIL.", false},
+      {"lower.txt", false},
+      {"SP ACE", false},
+      {"PLUS+", false},
+      {"A,B", false},
+      {"A;B", false},
+      {"A=B", false},
+      {"[X]", false},
+      {"TAB\t", false},
+      {"\x81"
+       "BC",
+       false},
+      {"A*", false},
+      {"A?", false},
+      {"A\\B", false},
+      {"A:B", false},
   };
   for (const Case& c : cases) EXPECT_EQ(dosfs::is_legal_83(c.name), c.legal) << c.name;
 }
@@ -90,15 +110,29 @@ TEST(Names, MaskMatching) {
     bool match;
   };
   const Case cases[] = {
-      {"*.*", "README.TXT", true},   {"*.*", "NOEXT", true},      {"*.*", ".", true},
-      {"*.*", "..", true},           {"*.MOD", ".", false},       {"*.MOD", "..", false},
-      {"*.MOD", "SONG.MOD", true},   {"*.mod", "SONG.MOD", true}, {"*.MOD", "SONG.MO", false},
-      {"*", "NOEXT", true},          {"*", "SONG.MOD", false},    {"*.", "NOEXT", true},
-      {"S*.M*", "SONG.MOD", true},   {"S*X.MOD", "SONG.MOD", true},  // after '*' nothing counts
-      {"?.MOD", "A.MOD", true},      {"??.MOD", "A.MOD", true},   {"?.MOD", "AB.MOD", false},
-      {"SONG.?", "SONG", true},      {"SONG.??D", "SONG.MOD", true},
+      {"*.*", "README.TXT", true},
+      {"*.*", "NOEXT", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*.MOD", ".", false},
+      {"*.MOD", "..", false},
+      {"*.MOD", "SONG.MOD", true},
+      {"*.mod", "SONG.MOD", true},
+      {"*.MOD", "SONG.MO", false},
+      {"*", "NOEXT", true},
+      {"*", "SONG.MOD", false},
+      {"*.", "NOEXT", true},
+      {"S*.M*", "SONG.MOD", true},
+      {"S*X.MOD", "SONG.MOD", true},  // after '*' nothing counts
+      {"?.MOD", "A.MOD", true},
+      {"??.MOD", "A.MOD", true},
+      {"?.MOD", "AB.MOD", false},
+      {"SONG.?", "SONG", true},
+      {"SONG.??D", "SONG.MOD", true},
       {"LONGFILENAME.MOD", "LONGFILE.MOD", true},  // the mask's fields are cut as DOS cuts
-      {"A*.*", "B.TXT", false},      {"*.M?D", "X.MIX", false},   {"*.M?D", "X.MOD", true},
+      {"A*.*", "B.TXT", false},
+      {"*.M?D", "X.MIX", false},
+      {"*.M?D", "X.MOD", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dosfs::fcb_match(dosfs::mask_to_fcb(c.mask), dosfs::to_fcb(c.name)), c.match)

@@ -51,7 +51,7 @@ TEST_F(Paths, ChangeDirTable) {
       {"MODS", "C:NEW", dos::kOk, "MODS\\NEW"},
       {nullptr, "..", dos::kPathNotFound, ""},
       {nullptr, "NOWHERE", dos::kPathNotFound, ""},
-      {nullptr, "MODS\\TUNE.MOD", dos::kPathNotFound, ""},  // a file is no directory
+      {nullptr, "MODS\\TUNE.MOD", dos::kPathNotFound, ""},   // a file is no directory
       {nullptr, "MODS\\Old Stuff", dos::kPathNotFound, ""},  // host names are not DOS names
       {nullptr, "MODSXXXXX", dos::kPathNotFound, ""},        // never cut to "MODSXXXX"
       {nullptr, "", dos::kPathNotFound, ""},
@@ -60,7 +60,9 @@ TEST_F(Paths, ChangeDirTable) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(dos::change_dir("C:\\"), dos::kOk);
-    if (c.from) { ASSERT_EQ(dos::change_dir(c.from), dos::kOk) << c.from; }
+    if (c.from) {
+      ASSERT_EQ(dos::change_dir(c.from), dos::kOk) << c.from;
+    }
     EXPECT_EQ(dos::change_dir(c.path), c.error) << c.path;
     EXPECT_EQ(CurrentDir(3), c.dir_after) << c.path;
   }

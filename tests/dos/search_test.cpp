@@ -5,12 +5,15 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos/names.h"
+#include "platform/host.h"
 #include "tests/dos/tree.h"
 
 namespace {
@@ -53,9 +56,8 @@ class Search : public ::testing::Test {
 };
 
 TEST_F(Search, OrderDotsFirstThenDosNameOrder) {
-  EXPECT_EQ(Names("C:\\MODS\\*.*", kAll),
-            (Strings{".", "..", "ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD", "README", "SUB.MOD",
-                     "ZETA.MOD"}));
+  EXPECT_EQ(Names("C:\\MODS\\*.*", kAll), (Strings{".", "..", "ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD",
+                                                   "README", "SUB.MOD", "ZETA.MOD"}));
   EXPECT_EQ(Names("C:\\*.*", kAll), (Strings{"MUSIC BO.X", "MODS", "TOP.TXT"}))
       << "the label first in a root, and no dots there";
   EXPECT_EQ(Names("D:\\*.*", kAll),
@@ -71,10 +73,13 @@ TEST_F(Search, AttributeMasksAndWildcards) {
   };
   const Case cases[] = {
       {"C:\\MODS\\*.*", 0x00, {"ALPHA.MOD", "README", "ZETA.MOD"}},
-      {"C:\\MODS\\*.*", dos::kAttrReadOnly | dos::kAttrArchive, {"ALPHA.MOD", "README", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*",
+       dos::kAttrReadOnly | dos::kAttrArchive,
+       {"ALPHA.MOD", "README", "ZETA.MOD"}},
       {"C:\\MODS\\*.*", dos::kAttrHidden, {"ALPHA.MOD", "HIDDEN~1.MOD", "README", "ZETA.MOD"}},
-      {"C:\\MODS\\*.*", dos::kAttrDirectory, {".", "..", "ALBUMS", "ALPHA.MOD", "README",
-                                              "SUB.MOD", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*",
+       dos::kAttrDirectory,
+       {".", "..", "ALBUMS", "ALPHA.MOD", "README", "SUB.MOD", "ZETA.MOD"}},
       {"C:\\MODS\\*.MOD", kAll, {"ALPHA.MOD", "HIDDEN~1.MOD", "SUB.MOD", "ZETA.MOD"}},
       {"C:\\MODS\\*", kAll, {".", "..", "ALBUMS", "README"}},
       {"C:\\MODS\\A*", dos::kAttrDirectory, {"ALBUMS"}},
@@ -89,7 +94,8 @@ TEST_F(Search, AttributeMasksAndWildcards) {
       {"C:\\*.TXT", kAll, {"TOP.TXT"}},
       {"mods\\z*.*", 0, {"ZETA.MOD"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Names(c.path, c.mask), c.names) << c.path << " " << int(c.mask);
+  for (const Case& c : cases)
+    EXPECT_EQ(Names(c.path, c.mask), c.names) << c.path << " " << int(c.mask);
 }
 
 TEST_F(Search, FoundData) {
@@ -186,8 +192,9 @@ TEST_F(Search, SizesAbove2GiBReadAsTheLargestDosSize) {
 TEST_F(Search, OddHostNamesListAsDistinctLegalNames) {
   t.dir("odd");
   const Strings host = {
-      "Readme.txt", "README.TXT", "readme.txt", "A very long name with spaces.mod",
-      "caf\xc3\xa9.mod", "ctl\x1b[2J\x07.mod", "\xff\xfe.xm", "tab\there", "semi;colon.it"};
+      "Readme.txt",      "README.TXT",         "readme.txt",  "A very long name with spaces.mod",
+      "caf\xc3\xa9.mod", "ctl\x1b[2J\x07.mod", "\xff\xfe.xm", "tab\there",
+      "semi;colon.it"};
   for (auto& h : host) t.file("odd/" + h, h);
   auto found = List("C:\\ODD\\*.*", 0);
   ASSERT_EQ(found.size(), host.size());
@@ -282,6 +289,27 @@ TEST_F(Search, ChangesMadeByTheProgramShowAtOnce) {
   // And so do changes made behind its back, however soon after a listing.
   t.file("Mods/nova.mod");
   EXPECT_EQ(Names("C:\\MODS\\N*.*", 0), Strings{"NOVA.MOD"});
+}
+
+TEST_F(Search, AKeptTableGivesWayToChangesBehindItsBack) {
+  // Long enough after the last change for the directory's table to be kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Names("C:\\MODS\\Q*.*", 0), Strings{});
+  std::string host;
+  EXPECT_EQ(host::resolve("C:\\MODS\\QUIET.MOD", host), dos::kFileNotFound);
+  t.file("Mods/quiet.mod");
+  EXPECT_EQ(host::resolve("C:\\MODS\\QUIET.MOD", host), dos::kOk);
+  EXPECT_EQ(Names("C:\\MODS\\Q*.*", 0), Strings{"QUIET.MOD"});
+  // A directory put in the place of another under the same name.
+  t.file("Mods/albums/gone.mod");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), Strings{"GONE.MOD"});
+  ASSERT_EQ(rename(t.at("Mods/albums").c_str(), t.at("old-albums").c_str()), 0);
+  t.dir("Mods/albums");
+  t.file("Mods/albums/first.mod");
+  t.file("Mods/albums/gone.mod");
+  ASSERT_EQ(rename(t.at("old-albums/gone.mod").c_str(), t.at("old-albums/kept.mod").c_str()), 0);
+  EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), (Strings{"FIRST.MOD", "GONE.MOD"}));
 }
 
 }  // namespace
