@@ -1,1 +1,85 @@
+// The launcher loop: start-up, the cycle between the menu program and the
+// batch file, and the clean-up after each batch run.
+#include <cstring>
 
+#include "common/start_token.h"
+#include "launcher/launcher.h"
+
+const char MenuProgramName[] = "vorkui.exe";
+const char BatchFileName[] = "rundmp.bat";
+const char PlayListName[] = "vorktmp.tmp";
+
+uint8_t TailBuffer[1 + TailTextSize];
+const char* EnvironmentSegment;
+pc::IntHandler SavedBreakVector;
+uint16_t ChildStatus;
+int FailedStarts;
+
+static_assert(sizeof(TailBuffer) >= sizeof(dos::FindData), "the tail buffer is the DTA too");
+
+// PSP, code, data and the 1,024-byte stack.
+constexpr uint16_t ResidentParagraphs = 265;
+
+void IgnoreBreakHandler(pc::IntRegs&) {}
+
+void DeleteMatchingFiles(const char* name) {
+  int NameStart = 0;
+  int Len = 0;
+  while (name[Len] != '\0' && Len < CandidatePathSize - 1) {
+    CandidatePath[Len] = name[Len];
+    if (name[Len] == ':' || name[Len] == '\\') NameStart = Len + 1;
+    Len++;
+  }
+  CandidatePath[Len] = '\0';
+
+  dos::FindData* Dta = reinterpret_cast<dos::FindData*>(TailBuffer);
+  dos::set_dta(TailBuffer);
+  dos::Error Result = dos::find_first(CandidatePath, 0);
+  while (Result == dos::kOk) {
+    int End = NameStart;
+    for (int i = 0; Dta->name[i] != '\0' && i < 12 && End < CandidatePathSize - 1; i++)
+      CandidatePath[End++] = Dta->name[i];
+    CandidatePath[End] = '\0';
+    dos::remove(CandidatePath);
+    dos::set_dta(TailBuffer);
+    Result = dos::find_next();
+  }
+}
+
+static void SetTailText(const char* text) {
+  std::strcpy(reinterpret_cast<char*>(TailBuffer + 1), text);
+}
+
+void LauncherMain() {
+  dos::resize_memory(ResidentParagraphs);
+  EnvironmentSegment = dos::environment();
+  dos::set_dta(TailBuffer);
+  dos::set_break_check(false);
+  if (SavedBreakVector == nullptr) {
+    SavedBreakVector = pc::get_int_vector(0x23);
+    pc::set_int_vector(0x23, IgnoreBreakHandler);
+  }
+
+  for (;;) {
+    static const char MenuTail[] = {' ', StartToken[0], StartToken[1], StartToken[2], StartToken[3],
+                                    StartToken[4], StartToken[5], ' ', '\r', '\0'};
+    SetTailText(MenuTail);
+    RunProgram(MenuProgramName, reinterpret_cast<char*>(TailBuffer + 1));
+    if (ChildStatus < 3) break;
+
+    // A menu program that fails on every start (a bad VORK.CFG, say) would
+    // keep the cycle going for ever, and Ctrl-Break cannot end us. A play
+    // request is exactly 3, so it always gets its batch run and resets the
+    // count; after FailedStartLimit failures in a row we give up.
+    if (ChildStatus == 3)
+      FailedStarts = 0;
+    else if (++FailedStarts >= FailedStartLimit)
+      break;
+
+    SetTailText(" \r");
+    RunProgram(BatchFileName, reinterpret_cast<char*>(TailBuffer + 1));
+    DeleteMatchingFiles(PlayListName);
+    DeleteMatchingFiles(BatchFileName);
+  }
+  dos::terminate(0);
+}

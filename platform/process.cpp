@@ -131,16 +131,19 @@ void take_psp_from_argv(int argc, char** argv) {
   std::memcpy(g_tail + 1, tail.data(), tail.size());
   g_tail[1 + tail.size()] = '\r';
   parse_fcbs(g_tail, g_fcb1, g_fcb2);
+  // Started from a host shell, a program lives in the programs' directory
+  // as DOS sees it (which may be the user's own, holding links).
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string name = "PROGRAM.EXE";
   if (n > 0) {
     exe[n] = '\0';
-    g_program_path = host::to_dos(exe);
+    name = std::strrchr(exe, '/') + 1;
   }
-  if (g_program_path.empty()) {
-    const char* base = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-    g_program_path = std::string("C:\\") + (base ? base + 1 : "PROGRAM.EXE");
-  }
+  const char* programs = session::get().dos.programs_dos_dir;
+  if (*programs) g_program_path = std::string(programs) + (programs[std::strlen(programs) - 1] == '\\' ? "" : "\\") + name;
+  else if (n > 0) g_program_path = host::to_dos(exe);
+  if (g_program_path.empty()) g_program_path = "C:\\" + name;
   for (char& c : g_program_path) c = upper(c);
 }
 
@@ -232,7 +235,15 @@ Error exec(const char* path, const ExecParams& params) {
   uint8_t f1[37] = {}, f2[37] = {};
   if (params.fcb1) std::memcpy(f1, params.fcb1, 37);
   if (params.fcb2) std::memcpy(f2, params.fcb2, 37);
-  std::string dos_path = host::to_dos(host_path);
+  // The program's path as DOS keeps it: its directory and the name it was
+  // started by (a link in the programs' directory stays a link there).
+  std::string parent = host_path.substr(0, host_path.rfind('/'));
+  std::string dos_path = host::to_dos(parent.empty() ? "/" : parent);
+  std::string dos_name = path;
+  size_t cut = dos_name.find_last_of("\\:");
+  if (cut != std::string::npos) dos_name = dos_name.substr(cut + 1);
+  if (dos_path.empty()) dos_path = host::to_dos(host_path);
+  else dos_path += (dos_path.back() == '\\' ? "" : "\\") + dos_name;
   for (char& c : dos_path) c = upper(c);
   if (dos_path.size() > 255) dos_path.resize(255);
 

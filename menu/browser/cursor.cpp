@@ -13,7 +13,9 @@ void StepDown(FileEntry* head) {
   if (CursorIndex - TopIndex == 42) TopIndex++;
 }
 
-void CursorDown() { StepDown(FileList); }
+void CursorDown() {
+  StepDown(FileList);
+}
 
 void CursorLeft() {
   if (CursorIndex > 20)

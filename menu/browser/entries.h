@@ -13,7 +13,9 @@ FileEntry* NewEntry();
 void FreeEntriesAfter(FileEntry* p);
 void TrimFileList(FileEntry* p, bool growing);
 
-inline bool IsDriveEntry(const FileEntry& entry) { return entry.Name.starts_with("["); }
+inline bool IsDriveEntry(const FileEntry& entry) {
+  return entry.Name.starts_with("[");
+}
 
 // The Down key's move, shared with tagging.
 void StepDown(FileEntry* head);

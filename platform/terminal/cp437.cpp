@@ -40,7 +40,7 @@ constexpr char kHighAscii[129] =
     "EaAooouuyOUcLYPf"
     "aiounNao?--//!<>"
     ":%#|++++++|+++++"
-    "++++-+++++++++=+"
+    "++++-++++++++=++"
     "+++++++++++#_||-"
     "aBGpSsutFOOd8oen"
     "=+><()/~o..vn2# ";

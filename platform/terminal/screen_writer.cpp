@@ -36,7 +36,7 @@ void set_attr(const TermCaps& caps, WriterState& state, int attr, std::string& o
     reset = (from.bold && !to.bold) || (from.blink && !to.blink);
   }
   if (reset) {
-    out += caps.sgr0;
+    if (state.attr != WriterState::kReset) out += caps.sgr0;
     from = Sgr{-1, -1, false, false};
   }
   if (to.bold && !from.bold) out += caps.bold;
@@ -81,7 +81,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
   if (full) {
     out += caps.sgr0;
     out += caps.clear;
-    state.attr = -1;
+    state.attr = WriterState::kReset;
     state.row = state.col = -1;
   }
   for (int row = 0; row < pc::kRows; ++row) {
@@ -130,7 +130,7 @@ void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& s
   out += caps.sgr0;
   out += caps.clear;
   out.append(text, static_cast<size_t>(length));
-  state.attr = -1;
+  state.attr = WriterState::kReset;
   state.row = state.col = -1;
   *shown.valid = false;  // the page comes back whole
 }

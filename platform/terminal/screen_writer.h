@@ -29,8 +29,10 @@ std::unique_ptr<TermCaps> ansi_caps(int colors, bool utf8);
 // Where the terminal's cursor is and which attribute is in force, as far as
 // this process knows; -1: unknown.
 struct WriterState {
+  static constexpr int kUnknown = -1;
+  static constexpr int kReset = -2;  // just after sgr0: the terminal's own colours
   int row = -1, col = -1;
-  int attr = -1;
+  int attr = kUnknown;
 };
 
 // What the terminal shows: the session keeps it for all its processes.

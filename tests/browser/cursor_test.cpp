@@ -10,12 +10,24 @@ const char* const kKeyNames[] = {"Up", "Down", "Left", "Right", "PgUp", "PgDn"};
 
 void Press(Key key) {
   switch (key) {
-    case kUp: CursorUp(); break;
-    case kDown: CursorDown(); break;
-    case kLeft: CursorLeft(); break;
-    case kRight: CursorRight(); break;
-    case kPgUp: CursorPageUp(); break;
-    case kPgDn: CursorPageDown(); break;
+    case kUp:
+      CursorUp();
+      break;
+    case kDown:
+      CursorDown();
+      break;
+    case kLeft:
+      CursorLeft();
+      break;
+    case kRight:
+      CursorRight();
+      break;
+    case kPgUp:
+      CursorPageUp();
+      break;
+    case kPgDn:
+      CursorPageDown();
+      break;
   }
 }
 
@@ -28,44 +40,31 @@ struct KeyCase {
 
 TEST(CursorKeys, MoveTheHighlightAndScrollThePage) {
   const KeyCase cases[] = {
-      {kUp, 10, 5, 0, 4, 0},
-      {kUp, 10, 0, 0, 0, 0},
-      {kUp, 100, 42, 42, 41, 41},
-      {kDown, 10, 5, 0, 6, 0},
-      {kDown, 10, 10, 0, 10, 0},    // the last entry stays
-      {kDown, 100, 41, 0, 42, 1},   // the 42nd entry of the page scrolls by one
-      {kDown, 100, 40, 0, 41, 0},
-      {kLeft, 100, 25, 0, 4, 0},
-      {kLeft, 100, 10, 5, 0, 0},
-      {kLeft, 100, 30, 21, 9, 0},
-      {kLeft, 100, 50, 42, 29, 21},
-      {kLeft, 100, 20, 0, 0, 0},
-      {kLeft, 100, 21, 0, 0, 0},
-      {kRight, 100, 5, 0, 26, 0},
+      {kUp, 10, 5, 0, 4, 0},         {kUp, 10, 0, 0, 0, 0},
+      {kUp, 100, 42, 42, 41, 41},    {kDown, 10, 5, 0, 6, 0},
+      {kDown, 10, 10, 0, 10, 0},   // the last entry stays
+      {kDown, 100, 41, 0, 42, 1},  // the 42nd entry of the page scrolls by one
+      {kDown, 100, 40, 0, 41, 0},    {kLeft, 100, 25, 0, 4, 0},
+      {kLeft, 100, 10, 5, 0, 0},     {kLeft, 100, 30, 21, 9, 0},
+      {kLeft, 100, 50, 42, 29, 21},  {kLeft, 100, 20, 0, 0, 0},
+      {kLeft, 100, 21, 0, 0, 0},     {kRight, 100, 5, 0, 26, 0},
       {kRight, 100, 25, 0, 46, 21},  // column 2 of a long list: on by one column, same row
-      {kRight, 10, 5, 0, 10, 0},
-      {kRight, 20, 5, 0, 20, 0},
-      {kRight, 25, 10, 0, 25, 0},    // the last page stops on the last entry
-      {kRight, 25, 4, 0, 25, 0},
-      {kRight, 100, 90, 60, 100, 60},
-      {kRight, 62, 41, 0, 62, 21},
-      {kPgUp, 100, 50, 42, 8, 0},
-      {kPgUp, 100, 45, 10, 3, 0},
-      {kPgUp, 200, 100, 84, 58, 42},
-      {kPgUp, 100, 41, 0, 0, 0},
-      {kPgDn, 45, 10, 0, 45, 42},
-      {kPgDn, 100, 0, 0, 42, 42},
-      {kPgDn, 30, 10, 0, 30, 0},
-      {kPgDn, 200, 60, 42, 102, 84},
-      {kPgDn, 83, 41, 0, 83, 42},
+      {kRight, 10, 5, 0, 10, 0},     {kRight, 20, 5, 0, 20, 0},
+      {kRight, 25, 10, 0, 25, 0},  // the last page stops on the last entry
+      {kRight, 25, 4, 0, 25, 0},     {kRight, 100, 90, 60, 100, 60},
+      {kRight, 62, 41, 0, 62, 21},   {kPgUp, 100, 50, 42, 8, 0},
+      {kPgUp, 100, 45, 10, 3, 0},    {kPgUp, 200, 100, 84, 58, 42},
+      {kPgUp, 100, 41, 0, 0, 0},     {kPgDn, 45, 10, 0, 45, 42},
+      {kPgDn, 100, 0, 0, 42, 42},    {kPgDn, 30, 10, 0, 30, 0},
+      {kPgDn, 200, 60, 42, 102, 84}, {kPgDn, 83, 41, 0, 83, 42},
   };
   for (const KeyCase& c : cases) {
     TestList list(Files(static_cast<int>(c.last) + 1));
     CursorIndex = c.cursor;
     TopIndex = c.top;
     Press(c.key);
-    std::string where = std::string(kKeyNames[c.key]) + " from " + std::to_string(c.cursor) +
-                        "/" + std::to_string(c.top) + " of " + std::to_string(c.last);
+    std::string where = std::string(kKeyNames[c.key]) + " from " + std::to_string(c.cursor) + "/" +
+                        std::to_string(c.top) + " of " + std::to_string(c.last);
     EXPECT_EQ(CursorIndex, c.cursor_after) << where;
     EXPECT_EQ(TopIndex, c.top_after) << where;
   }

@@ -115,9 +115,11 @@ TEST(StatusText, CountsFilesAndLabelsButNotDrivesDirectoriesOrNoFiles) {
         File("C.MOD", 700, 3)},
        "3 Files =      1,000 bytes"},
       {"empty listing", {Drive('C'), Row{"NO FILES", 8, 12345, {}}}, "0 Files =          0 bytes"},
-      {"a volume label counts as a file", {Drive('C'), Row{"MUSIC", 8, 10, {}}, File("A", 5)},
+      {"a volume label counts as a file",
+       {Drive('C'), Row{"MUSIC", 8, 10, {}}, File("A", 5)},
        "2 Files =         15 bytes"},
-      {"meg form has no bytes", {Drive('C'), File("A", 2147483647), File("B", 2147483647)},
+      {"meg form has no bytes",
+       {Drive('C'), File("A", 2147483647), File("B", 2147483647)},
        "2 Files =  4,294 Meg"},
   };
   for (const Case& c : cases) {
@@ -176,8 +178,12 @@ class DrawFileListTest : public ::testing::Test {
 };
 
 TEST_F(DrawFileListTest, WritesNameSizeAndTagsInKindColours) {
-  std::vector<Row> rows = {Drive('C'), Drive('D'), Dir(".."), File("SONG.MOD", 123456),
-                           Row{"HIDDEN.XM", 2, 5000, {1, 3, 0}}, File("RO.S3M", 1000000, 1)};
+  std::vector<Row> rows = {Drive('C'),
+                           Drive('D'),
+                           Dir(".."),
+                           File("SONG.MOD", 123456),
+                           Row{"HIDDEN.XM", 2, 5000, {1, 3, 0}},
+                           File("RO.S3M", 1000000, 1)};
   TestList list(rows);
   CursorIndex = 3;
   DrawFileList(list.head());

@@ -20,8 +20,12 @@ struct Row {
 inline Row File(const std::string& name, int32_t size = 0, uint8_t attr = 0) {
   return Row{name, attr, size, {0, 0, 0}};
 }
-inline Row Dir(const std::string& name) { return Row{name, 16, 0, {0, 0, 0}}; }
-inline Row Drive(char letter) { return Row{std::string("[") + letter + ":\\]", 16, 0, {0, 0, 0}}; }
+inline Row Dir(const std::string& name) {
+  return Row{name, 16, 0, {0, 0, 0}};
+}
+inline Row Drive(char letter) {
+  return Row{std::string("[") + letter + ":\\]", 16, 0, {0, 0, 0}};
+}
 
 class TestList {
  public:

@@ -1,0 +1,118 @@
+// Renders the same modules to WAV with DMP.EXE and with openmpt123 in the
+// same run, and reports each one's CPU time (of the child processes) and
+// their ratio. With -Q the player uses openmpt123's default interpolation.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "modgen.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_dir;
+
+// A busy eight-channel module: every channel playing, a few minutes long.
+void MakeModules() {
+  char t[] = "/tmp/vork-bench-XXXXXX";
+  g_dir = mkdtemp(t);
+  for (int k = 0; k < 2; ++k) {
+    modgen::Song s;
+    s.channels = 8;
+    s.title = "bench";
+    s.samples.push_back(modgen::Tone("saw", modgen::Wave::kSaw, 32, 64, 32));
+    s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 32, 8000, 3.0));
+    for (int p = 0; p < 8; ++p) {
+      modgen::Pattern& pat = s.AddPattern();
+      for (int r = 0; r < modgen::kRows; r += 2)
+        for (int ch = 0; ch < 8; ++ch) pat.at(r, ch) = {(r + ch * 5 + p * 3 + k) % 36, 1 + (ch % 2), 0, 0};
+      s.orders.push_back(p);
+    }
+    for (int rep = 0; rep < 3; ++rep)
+      for (int p = 0; p < 8; ++p) s.orders.push_back(p);
+    std::vector<uint8_t> bytes = modgen::WriteMod(s);
+    std::string path = g_dir + "/B" + std::to_string(k) + ".MOD";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+double ChildCpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+double Run(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (const auto& e : extra_env) env.push_back(e);
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
+  double before = ChildCpuSeconds();
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return -1;
+  posix_spawn_file_actions_destroy(&fa);
+  int status;
+  waitpid(pid, &status, 0);
+  return ChildCpuSeconds() - before;
+}
+
+double Ours(bool quality) {
+  std::vector<std::string> args = {std::string(VORK_DOS_DIR) + "/DMP.EXE", "B0.MOD", "B1.MOD", "-S44100", "-L"};
+  if (quality) args.push_back("-Q");
+  return Run(args, {"VORK_DISPLAY=headless", "DMP_WAV=" + g_dir + "/ours.wav"});
+}
+
+double Theirs() {
+  return Run({"openmpt123", "--batch", "--quiet", "--force", "--samplerate", "44100", "--repeat", "0",
+              "--render", "B0.MOD", "B1.MOD"},
+             {});
+}
+
+void Compare(benchmark::State& state, bool quality) {
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    ours += Ours(quality);
+    theirs += Theirs();
+  }
+  state.counters["dmp_cpu_s"] = ours / static_cast<double>(state.iterations());
+  state.counters["openmpt123_cpu_s"] = theirs / static_cast<double>(state.iterations());
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+void BM_RenderQuality(benchmark::State& state) { Compare(state, true); }
+void BM_RenderLinear(benchmark::State& state) { Compare(state, false); }
+BENCHMARK(BM_RenderQuality)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLinear)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MakeModules();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::string cmd = "rm -rf " + g_dir;
+  return std::system(cmd.c_str()) == 0 ? 0 : 1;
+}

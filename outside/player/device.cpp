@@ -1,0 +1,92 @@
+#include "device.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace dmp {
+
+bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why) {
+  Close();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  sdl_up_ = true;
+  SDL_AudioSpec want{}, have{};
+  want.freq = rate;
+  want.format = eight_bit ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = &DeviceSink::Callback;
+  want.userdata = this;
+  size_t frame = eight_bit ? 2 : 4;
+  size_t frames = static_cast<size_t>(rate) * static_cast<size_t>(buffer_ms) / 1000;
+  ring_.assign((frames < 2048 ? 2048 : frames) * frame, 0);
+  write_ = read_ = 0;
+  silence_ = eight_bit ? 0x80 : 0;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    why = SDL_GetError();
+    if (why.empty()) why = "none found";
+    Close();
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void DeviceSink::Close() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  if (sdl_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_up_ = false;
+}
+
+size_t DeviceSink::Free() const {
+  return ring_.size() - static_cast<size_t>(Written() - Consumed());
+}
+
+size_t DeviceSink::Write(const uint8_t* bytes, size_t count) {
+  size_t n = count < Free() ? count : Free();
+  uint64_t w = write_.load(std::memory_order_relaxed);
+  for (size_t done = 0; done < n;) {
+    size_t at = static_cast<size_t>((w + done) % ring_.size());
+    size_t run = ring_.size() - at < n - done ? ring_.size() - at : n - done;
+    std::memcpy(ring_.data() + at, bytes + done, run);
+    done += run;
+  }
+  write_.store(w + n, std::memory_order_release);
+  return n;
+}
+
+void DeviceSink::Flush() {
+  if (!device_) return;
+  SDL_LockAudioDevice(device_);
+  read_.store(write_.load(std::memory_order_relaxed), std::memory_order_release);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void DeviceSink::Pause(bool on) {
+  if (device_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
+}
+
+void DeviceSink::Callback(void* self_ptr, uint8_t* stream, int len) {
+  auto* self = static_cast<DeviceSink*>(self_ptr);
+  uint64_t r = self->read_.load(std::memory_order_relaxed);
+  uint64_t w = self->write_.load(std::memory_order_acquire);
+  size_t want = static_cast<size_t>(len);
+  size_t avail = static_cast<size_t>(w - r);
+  size_t n = want < avail ? want : avail;
+  size_t size = self->ring_.size();
+  for (size_t done = 0; done < n;) {
+    size_t at = static_cast<size_t>((r + done) % size);
+    size_t run = size - at < n - done ? size - at : n - done;
+    std::memcpy(stream + done, self->ring_.data() + at, run);
+    done += run;
+  }
+  if (n < want) std::memset(stream + n, self->silence_, want - n);
+  self->read_.store(r + n, std::memory_order_release);
+}
+
+}  // namespace dmp

@@ -1,0 +1,37 @@
+// The sound device through SDL2. The decoder writes into a ring buffer that
+// is allocated once; the device's callback only copies out of it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dmp {
+
+class DeviceSink {
+ public:
+  ~DeviceSink() { Close(); }
+  // False with SDL's reason when there is no device to play on.
+  bool Open(int rate, bool eight_bit, int buffer_ms, std::string& why);
+  void Close();
+
+  size_t Free() const;  // bytes that can be written now
+  size_t Write(const uint8_t* bytes, size_t count);
+  void Flush();         // drops what is buffered
+  void Pause(bool on);
+  uint64_t Consumed() const { return read_.load(std::memory_order_acquire); }
+  uint64_t Written() const { return write_.load(std::memory_order_relaxed); }
+  bool Drained() const { return Consumed() >= Written(); }
+
+ private:
+  static void Callback(void* self, uint8_t* stream, int len);
+
+  uint32_t device_ = 0;
+  bool sdl_up_ = false;
+  uint8_t silence_ = 0;
+  std::vector<uint8_t> ring_;
+  std::atomic<uint64_t> write_{0}, read_{0};
+};
+
+}  // namespace dmp

@@ -1,0 +1,31 @@
+// The player: the list, the switches, each module to the WAV sink or the
+// device, the screen and the keys. What it needs from outside comes
+// through PlayerIo, so that the same engine runs on DOS and in tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dmp {
+
+class PlayerIo {
+ public:
+  virtual ~PlayerIo() = default;
+  virtual void Line(const std::string& text) = 0;  // one message line
+  // The host file a DOS path names; false when none does.
+  virtual bool Resolve(const std::string& dos_path, std::string& host_path) = 0;
+  virtual std::string ProgramDir() = 0;  // DOS directory of the player
+  virtual std::string Env(const char* name) = 0;
+  // The text page to draw on, null when there is no screen.
+  virtual uint16_t* BeginScreen() = 0;
+  virtual void ShowScreen() = 0;
+  virtual void EndScreen() = 0;
+  virtual bool PollKey(uint16_t& key) = 0;
+  virtual void SleepMs(int ms) = 0;
+};
+
+// Plays what the command tail names. Answers the exit code: 0 when the list
+// was played or quit, 1 when there was nothing to play or nowhere to play it.
+int RunPlayer(const std::string& tail, PlayerIo& io);
+
+}  // namespace dmp

@@ -1,0 +1,33 @@
+// What the command tail asks the player to do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dmp {
+
+struct Settings {
+  std::vector<std::string> lists;  // the NAME of each @NAME
+  std::vector<std::string> paths;  // modules named directly
+  int rate = 44100;
+  bool quality = false;      // -Q: the 8-tap interpolation instead of linear
+  int volume = 100;          // -A, percent of normal
+  bool no_loop = false;      // -L
+  bool random = false;       // -O
+  bool mono = false;         // -M
+  bool eight_bit = false;    // -8
+  int separation = 100;      // -N, percent
+  int buffer_ms = 250;       // -T
+  int rows = 25;             // -Z
+  bool no_screen = false;    // -X
+  bool no_ext_tempos = false;  // -E
+  uint32_t seed = 0;         // for -O; 0 takes one from the clock
+};
+
+// Reads the tail (without count byte and CR). Each switch that is unknown
+// or whose value does not fit adds one message and changes nothing.
+void ParseCommandTail(std::string_view tail, Settings& settings, std::vector<std::string>& messages);
+
+}  // namespace dmp

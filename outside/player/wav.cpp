@@ -1,0 +1,74 @@
+#include "wav.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace dmp {
+namespace {
+
+void Le16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Le32(uint8_t* p, uint32_t v) {
+  Le16(p, v & 0xFFFF);
+  Le16(p + 2, v >> 16);
+}
+
+}  // namespace
+
+bool WavWriter::Open(const std::string& host_path, int rate, bool eight_bit, std::string& why) {
+  Close();
+  file_ = std::fopen(host_path.c_str(), "wb");
+  if (!file_) {
+    why = std::strerror(errno);
+    return false;
+  }
+  data_bytes_ = 0;
+  int channels = 2, bits = eight_bit ? 8 : 16;
+  int block = channels * bits / 8;
+  uint8_t h[44];
+  std::memcpy(h, "RIFF", 4);
+  Le32(h + 4, 36);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  Le32(h + 16, 16);
+  Le16(h + 20, 1);
+  Le16(h + 22, static_cast<uint32_t>(channels));
+  Le32(h + 24, static_cast<uint32_t>(rate));
+  Le32(h + 28, static_cast<uint32_t>(rate * block));
+  Le16(h + 32, static_cast<uint32_t>(block));
+  Le16(h + 34, static_cast<uint32_t>(bits));
+  std::memcpy(h + 36, "data", 4);
+  Le32(h + 40, 0);
+  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) {
+    why = std::strerror(errno);
+    std::fclose(file_);
+    file_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool WavWriter::Write(const uint8_t* bytes, size_t count) {
+  if (!file_) return false;
+  if (std::fwrite(bytes, 1, count, file_) != count) return false;
+  data_bytes_ += count;
+  return true;
+}
+
+bool WavWriter::Close() {
+  if (!file_) return true;
+  uint64_t limit = 0xFFFFFFFFull - 36;
+  uint32_t data = static_cast<uint32_t>(data_bytes_ < limit ? data_bytes_ : limit);
+  uint8_t v[4];
+  bool ok = true;
+  Le32(v, data + 36);
+  ok = ok && std::fseek(file_, 4, SEEK_SET) == 0 && std::fwrite(v, 1, 4, file_) == 4;
+  Le32(v, data);
+  ok = ok && std::fseek(file_, 40, SEEK_SET) == 0 && std::fwrite(v, 1, 4, file_) == 4;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  return ok;
+}
+
+}  // namespace dmp

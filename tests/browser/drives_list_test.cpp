@@ -1,0 +1,288 @@
+// The list built on host trees mounted as drives, in this process.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "menu/browser/browser.h"
+#include "menu/browser/entries.h"
+#include "platform/rtl.h"
+#include "platform/session.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+using vt::TempTree;
+
+// Mounts the drives, then builds DriveList and the first listing of dir.
+class Machine {
+ public:
+  explicit Machine(const std::string& drives) {
+    setenv("VORK_DRIVES", drives.c_str(), 1);
+    session::reset_for_tests();
+    BrowseDir = "";
+    FileMask = "*.*";
+    head_ = NewFileEntry();
+  }
+  ~Machine() {
+    FreeEntriesAfter(head_);
+    DisposeFileEntry(head_);
+    unsetenv("VORK_DRIVES");
+  }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  FileEntry* build(const std::string& dir, const std::string& mask = "*.*") {
+    BrowseDir = dir;
+    FileMask = mask;
+    BuildDriveList();
+    BuildFileList(head_);
+    return head_;
+  }
+  FileEntry* rebuild(const std::string& dir, const std::string& mask = "*.*") {
+    BrowseDir = dir;
+    FileMask = mask;
+    RebuildFileList(head_);
+    return head_;
+  }
+  // The names after the drive entries.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (FileEntry* p = head_; p; p = p->Next)
+      if (!IsDriveEntry(*p)) out.push_back(std::string(p->Name.view()));
+    return out;
+  }
+  const FileEntry* find(const std::string& name) const {
+    for (FileEntry* p = head_; p; p = p->Next)
+      if (p->Name == name) return p;
+    return nullptr;
+  }
+  uint32_t drives() const {
+    uint32_t n = 0;
+    for (FileEntry* p = head_; p && IsDriveEntry(*p); p = p->Next) n++;
+    return n;
+  }
+
+ private:
+  FileEntry* head_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST(DriveList, DisketteAndHardDiskCases) {
+  TempTree a, b, c;
+  a.file("DISK.TXT");
+  b.file("DISK.TXT");
+  c.file("HARD.TXT");
+  // The programs' directory is reachable through "/" so that no Z: is added.
+  struct Case {
+    std::string drives;
+    const char* list;
+    Names entries;
+  };
+  const Case cases[] = {
+      {"A=" + a.path() + ";C=/", "A: C: ", {"[A:\\]", "[C:\\]"}},
+      {"B=/", "B: ", {"[B:\\]"}},
+      {"A=/;B=" + b.path(), "A: B: ", {"[A:\\]", "[B:\\]"}},
+      {"C=/;D=" + c.path(), "C: D: ", {"[C:\\]", "[D:\\]"}},
+  };
+  for (const Case& k : cases) {
+    Machine m(k.drives);
+    FileEntry* head = m.build("");
+    EXPECT_EQ(DriveList.view(), k.list) << k.drives;
+    Names drives;
+    for (FileEntry* p = head; p && IsDriveEntry(*p); p = p->Next) {
+      drives.push_back(std::string(p->Name.view()));
+      EXPECT_EQ(p->Attr, 16) << k.drives;
+    }
+    EXPECT_EQ(drives, k.entries) << k.drives;
+  }
+}
+
+TEST(DriveList, LeavesOutDrivesWithAnEmptyOrUnreadableRoot) {
+  TempTree empty, full;
+  full.file("X.MOD");
+  Machine m("C=/;D=" + empty.path() + ";E=" + full.path() + ";F=" + empty.path() + "/gone");
+  m.build("");
+  EXPECT_EQ(DriveList.view(), "C: E: ");
+}
+
+TEST(FileList, TheMaskAppliesToDirectoriesToo) {
+  TempTree t;
+  t.file("A.MOD");
+  t.file("B.XM");
+  t.dir("SUB");
+  t.dir("OLD.MOD");
+  Machine m("C=/;D=" + t.path());
+  m.build("D:\\", "*.MOD");
+  EXPECT_EQ(m.names(), (Names{"A.MOD", "OLD.MOD"}));
+  EXPECT_EQ(m.find("OLD.MOD")->Attr, 16);
+}
+
+TEST(FileList, ARootListsItsVolumeLabel) {
+  TempTree t;
+  t.file("A.MOD", "12345");
+  Machine m("C=/;D=" + t.path() + "=MUSIC");
+  m.build("D:");
+  ASSERT_NE(m.find("MUSIC"), nullptr);
+  EXPECT_EQ(m.find("MUSIC")->Attr, 8);
+  EXPECT_EQ(m.names().front(), "MUSIC");
+}
+
+TEST(FileList, AttributesLoseTheArchiveBit) {
+  TempTree t;
+  t.file("PLAIN.MOD", "abc");
+  t.file("RO.MOD", "abcdef");
+  ASSERT_EQ(chmod((t.path() + "/RO.MOD").c_str(), 0444), 0);
+  t.dir("SUB");
+  Machine m("C=/;D=" + t.path());
+  m.build("D:");
+  EXPECT_EQ(m.find("PLAIN.MOD")->Attr, 0);
+  EXPECT_EQ(m.find("PLAIN.MOD")->Size, 3);
+  EXPECT_EQ(m.find("RO.MOD")->Attr, 1);
+  EXPECT_EQ(m.find("RO.MOD")->Size, 6);
+  EXPECT_EQ(m.find("SUB")->Attr, 16);
+}
+
+TEST(FileList, ASubdirectoryListsDotAndDotDotFirst) {
+  TempTree t;
+  t.dir("MODS");
+  t.file("MODS/B.MOD");
+  t.file("MODS/A.MOD");
+  Machine m("C=/;D=" + t.path());
+  m.build("D:\\MODS");
+  EXPECT_EQ(m.names(), (Names{".", "..", "A.MOD", "B.MOD"}));
+  EXPECT_EQ(m.find(".")->Attr & 16, 16);
+}
+
+TEST(FileList, AMissingBrowseDirListsNoFilesAndTheRootIsCurrent) {
+  TempTree t;
+  t.file("A.MOD");
+  Machine m("C=" + t.path());
+  m.build("C:\\NOWHERE");
+  EXPECT_EQ(m.names(), (Names{"NO FILES"}));
+  EXPECT_EQ(m.find("NO FILES")->Attr, 8);
+  EXPECT_EQ(rtl::get_dir(0).view(), "C:\\");
+}
+
+TEST(RebuildFileList, AnEmptyListingAfterALongOneLeavesDrivesAndNoFiles) {
+  TempTree t;
+  for (int i = 0; i < 100; i++) t.file("LONG/F" + std::to_string(i) + ".MOD");
+  t.dir("EMPTY");
+  Machine m("C=/;D=" + t.path());
+  FileEntry* head = m.build("D:\\LONG");
+  ASSERT_EQ(m.names().size(), 102u);
+  m.rebuild("D:\\EMPTY", "*.MOD");
+  EXPECT_EQ(m.names(), (Names{"NO FILES"}));
+  EXPECT_EQ(LastIndex(head), m.drives());
+  EXPECT_EQ(rtl::get_dir(0).view(), "D:\\EMPTY");
+}
+
+TEST(RebuildFileList, ReusesEntriesAndAllocatesOnlyTheSurplus) {
+  TempTree t;
+  for (int i = 0; i < 30; i++) t.file("A/F" + std::to_string(i) + ".MOD");
+  for (int i = 0; i < 30; i++) t.file("B/G" + std::to_string(i) + ".MOD");
+  for (int i = 0; i < 50; i++) t.file("C/H" + std::to_string(i) + ".MOD");
+  Machine m("C=/;D=" + t.path());
+  FileEntry* head = m.build("D:\\A", "*.MOD");
+  uint32_t last = LastIndex(head);
+
+  uint32_t before = EntryAllocations;
+  m.rebuild("D:\\B", "*.MOD");
+  EXPECT_EQ(EntryAllocations - before, 0u) << "a refill of the same size";
+  EXPECT_EQ(LastIndex(head), last);
+  EXPECT_EQ(m.names().front(), "G0.MOD");
+
+  before = EntryAllocations;
+  m.rebuild("D:\\C", "*.MOD");
+  EXPECT_EQ(EntryAllocations - before, 20u) << "a longer refill";
+  EXPECT_EQ(LastIndex(head), last + 20);
+
+  before = EntryAllocations;
+  m.rebuild("D:\\A", "*.MOD");
+  EXPECT_EQ(EntryAllocations - before, 0u) << "a shorter refill";
+  EXPECT_EQ(LastIndex(head), last);
+
+  before = EntryAllocations;
+  m.rebuild("D:\\C", "*.MOD");
+  EXPECT_EQ(EntryAllocations - before, 20u) << "longer again after shrinking";
+}
+
+TEST(RebuildFileList, ClearsEveryTag) {
+  TempTree t;
+  t.file("A.MOD");
+  t.file("B.MOD");
+  Machine m("C=/;D=" + t.path());
+  FileEntry* head = m.build("D:");
+  for (FileEntry* p = head; p; p = p->Next) p->Tag[0] = 7;
+  m.rebuild("D:");
+  for (FileEntry* p = head; p; p = p->Next) EXPECT_EQ(p->Tag[0], 0u) << p->Name.view();
+}
+
+TEST(RebuildFileList, VanishedAndUnreadableDirectoriesListQuietly) {
+  TempTree t;
+  t.file("GONE/A.MOD");
+  t.file("LOCKED/B.MOD");
+  t.file("LINKS/C.MOD");
+  ASSERT_EQ(symlink((t.path() + "/nowhere").c_str(), (t.path() + "/LINKS/DANGLE").c_str()), 0);
+  Machine m("C=/;D=" + t.path());
+  m.build("D:\\GONE");
+  ASSERT_EQ(std::system(("rm -rf '" + t.path() + "/GONE'").c_str()), 0);
+  m.rebuild("D:\\GONE");
+  EXPECT_EQ(m.names(), (Names{"NO FILES"}));
+
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod((t.path() + "/LOCKED").c_str(), 0), 0);
+    m.rebuild("D:\\LOCKED");
+    EXPECT_EQ(m.names(), (Names{"NO FILES"}));
+    chmod((t.path() + "/LOCKED").c_str(), 0755);
+  }
+
+  m.rebuild("D:\\LINKS");
+  EXPECT_NE(m.find("C.MOD"), nullptr);
+}
+
+TEST(SelectEntry, EntersDirectoriesAndDrivesOnRealDrives) {
+  TempTree t;
+  t.file("MODS/NEW/X.MOD");
+  t.file("MODS/Y.MOD");
+  t.file("ROOT.MOD");
+  Machine m("C=" + t.path() + ";D=/");
+  FileEntry* head = m.build("C:\\MODS");
+  FileList = head;
+  auto index_of = [&](const std::string& name) {
+    uint32_t i = 0;
+    for (FileEntry* p = head; p; p = p->Next, i++)
+      if (p->Name == name) return i;
+    ADD_FAILURE() << "no " << name;
+    return 0u;
+  };
+  CursorIndex = index_of("NEW");
+  SelectEntry(head, CursorIndex);
+  EXPECT_EQ(BrowseDir.view(), "C:\\MODS\\NEW");
+  EXPECT_NE(m.find("X.MOD"), nullptr);
+  EXPECT_EQ(CursorIndex, 0u);
+
+  CursorIndex = index_of("..");
+  SelectEntry(head, CursorIndex);
+  CursorIndex = index_of("..");
+  SelectEntry(head, CursorIndex);
+  EXPECT_EQ(BrowseDir.view(), "C:");
+  EXPECT_NE(m.find("ROOT.MOD"), nullptr);
+
+  CursorIndex = index_of("ROOT.MOD");
+  SelectEntry(head, CursorIndex);
+  ASSERT_EQ(TagCount, 1u);
+  CursorIndex = 1;  // [D:\]
+  TopIndex = 0;
+  SelectEntry(head, CursorIndex);
+  EXPECT_EQ(BrowseDir.view(), "D:");
+  EXPECT_EQ(CursorIndex, 1u);
+  EXPECT_EQ(TagCount, 0u);
+  EXPECT_EQ(m.find("ROOT.MOD"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The real menu program on host trees mounted as drives, driven by keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/session.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+using vt::Frame;
+using vt::Options;
+using vt::Result;
+using vt::RunHeadless;
+using vt::TempTree;
+
+// C: the music tree, D: the home directory with VORK.CFG; the programs'
+// drive comes after them.
+struct Machine {
+  TempTree music, home;
+  explicit Machine(const std::string& browse = "C:\\") {
+    home.file("VORK.CFG", browse + "\r\n\r\nDMP.EXE\r\n0\r\n");
+  }
+  std::string drives() const { return "C=" + music.path() + ";D=" + home.path(); }
+  Result run(const std::string& keys, std::vector<std::pair<std::string, std::string>> env = {}) {
+    Options o;
+    o.keys = keys;
+    o.drives = drives();
+    o.cwd = home.path();
+    o.env = std::move(env);
+    return RunHeadless(o);
+  }
+};
+
+int SlotCol(int k) {
+  return k < 21 ? 1 : 41;
+}
+int SlotRow(int k) {
+  return 2 + k % 21;
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string SlotName(const Frame& f, int k) {
+  return Trim(f.text(SlotCol(k), SlotRow(k), 12));
+}
+std::string SlotTags(const Frame& f, int k) {
+  return f.text(SlotCol(k) + 23, SlotRow(k), 13);
+}
+int SlotOf(const Frame& f, const std::string& name) {
+  for (int k = 0; k < 42; k++)
+    if (SlotName(f, k) == name) return k;
+  return -1;
+}
+uint8_t SlotAttr(const Frame& f, int k) {
+  return f.attr(SlotCol(k), SlotRow(k));
+}
+
+std::string Repeat(const std::string& key, int n) {
+  std::string s;
+  for (int i = 0; i < n; i++) s += key + " ";
+  return s;
+}
+
+TEST(Browser, ShowsDrivesAndFilesInKindColours) {
+  Machine m;
+  m.music.file("PLAIN.MOD", std::string(1500, 'x'));
+  m.music.file("RO.MOD", "12");
+  ASSERT_EQ(chmod((m.music.path() + "/RO.MOD").c_str(), 0444), 0);
+  m.music.file(".HIDDEN");
+  ASSERT_EQ(mkfifo((m.music.path() + "/PIPE").c_str(), 0644), 0);
+  m.music.dir("SUB");
+  Result run = m.run("");
+  ASSERT_TRUE(run.script_ended);
+  const Frame& f = run.last();
+
+  EXPECT_EQ(SlotName(f, 0), "[C:\\]");
+  EXPECT_EQ(SlotAttr(f, 0), 0x7C) << "highlighted, the drive of BrowseDir";
+  EXPECT_EQ(SlotName(f, 1), "[D:\\]");
+  EXPECT_EQ(SlotAttr(f, 1), 0x1B);
+  struct Kind {
+    const char* name;
+    uint8_t attr;
+  };
+  const Kind kinds[] = {
+      {"PLAIN.MOD", 0x1F},
+      {"RO.MOD", 0x13},
+      {"PIPE", 0x12},
+      {"SUB", 0x1A},
+  };
+  for (const Kind& k : kinds) {
+    int slot = SlotOf(f, k.name);
+    ASSERT_GE(slot, 0) << k.name;
+    EXPECT_EQ(SlotAttr(f, slot), k.attr) << k.name;
+  }
+  // The hidden file's DOS name is an alias; find it by its colour.
+  int hidden = -1;
+  for (int k = 0; k < 42; k++)
+    if (SlotAttr(f, k) == 0x17 && !SlotName(f, k).empty()) hidden = k;
+  EXPECT_GE(hidden, 0) << "no light grey (hidden) entry";
+  EXPECT_EQ(f.text(SlotCol(SlotOf(f, "PLAIN.MOD")) + 12, SlotRow(SlotOf(f, "PLAIN.MOD")), 10),
+            "     1,500");
+  // Status: PLAIN, RO, .HIDDEN and PIPE; drives and SUB are not counted.
+  const std::string status = "4 Files =      1,502 bytes";
+  EXPECT_EQ(f.text(44, 0, 35), std::string(35 - status.size(), ' ') + status);
+  EXPECT_EQ(f.attr(44, 0), 0x70);
+}
+
+TEST(Browser, TagsInPlayOrderAndBackspaceClosesTheGap) {
+  struct Case {
+    const char* what;
+    const char* untag;  // the file the highlight is on for Backspace
+    const char *a, *b, *c;
+  };
+  const Case cases[] = {
+      {"no Backspace", nullptr, "       1   3 ", "           2 ", "           4 "},
+      {"Backspace on A", "A.MOD", "           1 ", "           2 ", "           3 "},
+      {"Backspace on B", "B.MOD", "       1   2 ", "             ", "           3 "},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    m.music.file("A.MOD");
+    m.music.file("B.MOD");
+    m.music.file("C.MOD");
+    Result first = m.run("");
+    int a = SlotOf(first.last(), "A.MOD");
+    ASSERT_GT(a, 0);
+    // A = 1, B = 2, A = 3, C = 4; C is the last entry, so the highlight
+    // stays on it.
+    std::string keys = Repeat("Down", a) + "Space Space Up Up Space Down Space";
+    if (c.untag) {
+      int target = SlotOf(first.last(), c.untag);
+      keys += " " + Repeat("Up", a + 2 - target) + "Backspace";
+    }
+    Result run = m.run(keys);
+    const Frame& f = run.last();
+    EXPECT_EQ(SlotTags(f, a), c.a) << c.what;
+    EXPECT_EQ(SlotTags(f, a + 1), c.b) << c.what;
+    EXPECT_EQ(SlotTags(f, a + 2), c.c) << c.what;
+  }
+}
+
+TEST(Browser, SpaceOnADriveKeepsTheHighlightOnIt) {
+  Machine m;
+  m.music.file("A.MOD");
+  m.home.file("HOME.TXT");
+  Result run = m.run("Down Space");
+  const Frame& f = run.last();
+  EXPECT_EQ(SlotName(f, 1), "[D:\\]");
+  EXPECT_EQ(SlotAttr(f, 1), 0x7C) << "highlighted, now the drive of BrowseDir";
+  EXPECT_EQ(SlotAttr(f, 0), 0x1B);
+  EXPECT_GE(SlotOf(f, "HOME.TXT"), 0);
+  EXPECT_LT(SlotOf(f, "A.MOD"), 0);
+}
+
+TEST(Browser, ASpaceOnDotDotListsTheRootOfTheDrive) {
+  Machine m("C:\\MODS");
+  m.music.file("MODS/X.MOD");
+  m.music.file("TOP.MOD");
+  Result first = m.run("");
+  int dotdot = SlotOf(first.last(), "..");
+  ASSERT_GT(dotdot, 0);
+  Result run = m.run(Repeat("Down", dotdot) + "Space");
+  const Frame& f = run.last();
+  EXPECT_GE(SlotOf(f, "TOP.MOD"), 0);
+  EXPECT_GE(SlotOf(f, "MODS"), 0);
+  EXPECT_EQ(SlotAttr(f, 0), 0x7C);  // the highlight is back on the first entry
+}
+
+TEST(Browser, BlanksThePageAfterAShortListOnly) {
+  for (int files : {10, 60}) {
+    Machine m;
+    for (int i = 0; i < files; i++) m.music.file("F" + std::to_string(100 + i) + ".MOD");
+    Result run_f = m.run("");
+    const Frame& f = run_f.last();
+    int blank_slots = 0;
+    for (int k = 0; k < 42; k++) {
+      bool blank = true;
+      for (int i = 0; i < 38; i++)
+        if (f.cell(SlotCol(k) + i, SlotRow(k)) != 0x1020) blank = false;
+      if (blank) blank_slots++;
+    }
+    if (files == 60) {
+      EXPECT_EQ(blank_slots, 0);
+      EXPECT_EQ(SlotName(f, 41).substr(0, 1), "F");
+    } else {
+      EXPECT_EQ(blank_slots, 42 - SlotOf(f, "F109.MOD") - 1);
+    }
+  }
+}
+
+TEST(Browser, AListLongerThanThePageScrollsWithDownAndPgDn) {
+  Machine m;
+  for (int i = 0; i < 100; i++) m.music.file("F" + std::to_string(100 + i) + ".MOD");
+  Result run_first = m.run("");
+  const Frame& first = run_first.last();
+  std::string top_then = SlotName(first, 1);
+  Result run_f = m.run(Repeat("Down", 42));
+  const Frame& f = run_f.last();
+  EXPECT_EQ(SlotName(f, 0), top_then) << "the page moved by one entry";
+  EXPECT_EQ(SlotAttr(f, 41) >> 4, 7);
+}
+
+TEST(Browser, OddHostNamesListAsDistinctDosNamesThatOpenTheRightFile) {
+  Machine m;
+  const std::vector<std::string> names = {"a very long name with spaces.module",
+                                          "Ünïcödé.mod",
+                                          "ctl\x01\x1b[31mname.mod",
+                                          "Case.mod",
+                                          "CASE.MOD",
+                                          "case.Mod",
+                                          "x.y.z.mod",
+                                          "...",
+                                          "  lead.mod"};
+  for (size_t i = 0; i < names.size(); i++) m.music.file(names[i], "content " + std::to_string(i));
+  Result run_f = m.run("");
+  const Frame& f = run_f.last();
+  std::vector<std::string> shown;
+  for (int k = 0; k < 42; k++) {
+    std::string name = SlotName(f, k);
+    if (name.empty() || name[0] == '[') continue;
+    for (char ch : name) {
+      unsigned char u = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(u > 32 && u < 127 && !(ch >= 'a' && ch <= 'z'))
+          << "byte " << int(u) << " in " << name;
+    }
+    shown.push_back(name);
+  }
+  std::vector<std::string> sorted = shown;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "two entries share a name";
+  EXPECT_EQ(shown.size(), names.size());
+}
+
+TEST(Browser, AnAliasShownOpensTheSameHostFileInAnotherProcess) {
+  Machine m;
+  const std::vector<std::string> names = {"Long Name Number One.mod", "Long Name Number Two.mod",
+                                          "Ünïcödé.mod", "case.mod", "CASE.MOD"};
+  for (size_t i = 0; i < names.size(); i++) m.music.file(names[i], "content " + std::to_string(i));
+  Result run_f = m.run("");
+  const Frame& f = run_f.last();
+  setenv("VORK_DRIVES", m.drives().c_str(), 1);
+  session::reset_for_tests();
+  int found = 0;
+  for (int k = 0; k < 42; k++) {
+    std::string name = SlotName(f, k);
+    if (name.empty() || name[0] == '[') continue;
+    std::string host_path;
+    ASSERT_EQ(host::resolve(("C:\\" + name).c_str(), host_path), 0) << name;
+    std::string base = host_path.substr(host_path.rfind('/') + 1);
+    for (size_t i = 0; i < names.size(); i++)
+      if (base == names[i]) {
+        EXPECT_EQ(m.music.read(base), "content " + std::to_string(i));
+        found++;
+      }
+  }
+  EXPECT_EQ(found, static_cast<int>(names.size()));
+  unsetenv("VORK_DRIVES");
+}
+
+TEST(Browser, NoMemoryForAnEntryEndsWith203AndSavesNothing) {
+  Machine m;
+  for (int i = 0; i < 3000; i++) m.music.file("F" + std::to_string(i) + ".MOD");
+  std::string config = m.home.read("VORK.CFG");
+  Result run = m.run("Esc", {{"VORK_HEAP_LIMIT", "200000"}});
+  EXPECT_EQ(run.exit_code, 203);
+  EXPECT_EQ(m.home.read("VORK.CFG"), config);
+}
+
+}  // namespace

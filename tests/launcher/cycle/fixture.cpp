@@ -1,0 +1,111 @@
+// Stands in for the menu program, the player or the interpreter in scenario
+// tests. Each run appends one line to the host file $FIXTURE_LOG:
+//   NAME count=[N] tail=[...] fcb1=[D:NAME....EXT] fcb2=[...] dir=[C:\X] args=[a|b]
+// and then does what $FIXTURE_<NAME without extension> says for this run
+// (comma-separated, one item per run of this name, in order):
+//   N       end with exit code N
+//   play    write rundmp.bat ($FIXTURE_BATCH, '|' between lines) and
+//           vorktmp.tmp into the current directory, end with 3
+//   break   end by Ctrl-C;  break-all  Ctrl-C to the parent too, then end by it
+//   crash   end on a crash signal
+//   tail    end with the number of the first word of the tail
+//   sleep:MS  wait, then end with 0
+// A run past the end of the list ends with 1, so that a launcher quits.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/rtl.h"
+
+namespace {
+
+std::string Field(const uint8_t* f) {
+  std::string s(1, f[0] ? static_cast<char>('@' + f[0]) : '@');
+  s += ':';
+  s.append(reinterpret_cast<const char*>(f) + 1, 11);
+  return s;
+}
+
+void WriteDosFile(const char* name, const std::string& bytes) {
+  dos::Handle h;
+  if (dos::create(name, 0, h) != dos::kOk) return;
+  uint16_t done;
+  dos::write(h, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
+  dos::close(h);
+}
+
+std::string BatchText() {
+  const char* v = std::getenv("FIXTURE_BATCH");
+  std::string text = v ? v : "@echo off";
+  std::string out;
+  for (char c : text) out += c == '|' ? std::string("\r\n") : std::string(1, c);
+  return out + "\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rtl::start(argc, argv);
+  std::string name = dos::program_path();
+  size_t slash = name.find_last_of("\\:");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  std::string key = name.substr(0, name.find('.'));
+
+  const uint8_t* tail = dos::command_tail();
+  char dir[256] = {};
+  dos::get_current_dir(0, dir);
+  std::string args;
+  for (int i = 1; i <= rtl::param_count(); ++i) args += (i > 1 ? "|" : "") + std::string(rtl::param_str(i).view());
+
+  int run = 0;
+  const char* log = std::getenv("FIXTURE_LOG");
+  if (log) {
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(name + " ", 0) == 0) ++run;
+    std::ofstream out(log, std::ios::app);
+    out << name << " count=[" << int(tail[0]) << "] tail=["
+        << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=[" << Field(dos::fcb1())
+        << "] fcb2=[" << Field(dos::fcb2()) << "] dir=[" << char('A' + dos::current_drive()) << ":\\" << dir
+        << "] args=[" << args << "]\n";
+  }
+
+  std::vector<std::string> plan;
+  if (const char* p = std::getenv(("FIXTURE_" + key).c_str())) {
+    std::stringstream ss(p);
+    std::string item;
+    while (std::getline(ss, item, ',')) plan.push_back(item);
+  }
+  std::string action = run < static_cast<int>(plan.size()) ? plan[run] : "1";
+
+  if (action == "play") {
+    WriteDosFile("vorktmp.tmp", "C:\\SONG.MOD\r\n");
+    WriteDosFile("rundmp.bat", BatchText());
+    dos::terminate(3);
+  }
+  if (action == "break" || action == "break-all" || action == "crash") {
+    if (action == "break-all") kill(getppid(), SIGINT);
+    int sig = action == "crash" ? SIGSEGV : SIGINT;
+    std::signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  if (action == "tail") {
+    int i = 1;
+    while (i <= tail[0] && tail[i] == ' ') ++i;
+    dos::terminate(static_cast<uint8_t>(std::atoi(reinterpret_cast<const char*>(tail + i))));
+  }
+  if (action.rfind("sleep:", 0) == 0) {
+    usleep(static_cast<useconds_t>(std::atoi(action.c_str() + 6)) * 1000);
+    dos::terminate(0);
+  }
+  dos::terminate(static_cast<uint8_t>(std::atoi(action.c_str())));
+}

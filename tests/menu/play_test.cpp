@@ -1,0 +1,173 @@
+// Enter: the play list and the batch file, byte for byte, and what Enter
+// does when nothing is tagged.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/headless.h"
+
+namespace {
+
+using vt::Frame;
+using vt::Options;
+using vt::Result;
+using vt::RunHeadless;
+using vt::TempTree;
+
+// C: is the tree; the program starts in C:\HOME with its programs in C:\PROGS
+// and browses C:\MODS, where the list reads [C:\] . .. A.MOD B.MOD C.MOD SUB.
+struct Machine {
+  TempTree tree;
+  explicit Machine(const std::string& browse = "C:\\MODS", const std::string& options = "") {
+    tree.dir("HOME");
+    tree.dir("PROGS");
+    tree.file("MODS/A.MOD", "aaaa");
+    tree.file("MODS/B.MOD", "bbbbbb");
+    tree.file("MODS/C.MOD", "cc");
+    tree.dir("MODS/SUB");
+    tree.dir("EMPTY");
+    tree.file("SONG.MOD", "song");
+    tree.file("HOME/VORK.CFG", browse + "\r\n" + options + "\r\nDMP.EXE\r\n0\r\n");
+  }
+  Options options(const std::string& keys) const {
+    Options o;
+    o.keys = keys;
+    o.drives = "C=" + tree.path();
+    o.cwd = tree.path() + "/HOME";
+    o.env.push_back({"VORK_PROGRAMS", tree.path() + "/PROGS"});
+    return o;
+  }
+  std::string list() const { return tree.read("PROGS/vorktmp.tmp"); }
+  std::string batch() const { return tree.read("PROGS/rundmp.bat"); }
+};
+
+TEST(Play, TaggedFilesGoInPlayOrderAndTheBatchFileStartsThePlayer) {
+  Machine m("C:\\MODS", " -S22000 -I7");
+  // Down to A.MOD; Space tags A = 1 and moves to B; B = 2; back up to A: A = 3.
+  Result run = RunHeadless(m.options("Down Down Down Space Space Up Up Space Enter"));
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(m.list(), "C:\\MODS\\A.MOD\r\nC:\\MODS\\B.MOD\r\nC:\\MODS\\A.MOD\r\n");
+  EXPECT_EQ(m.batch(), "@echo off\r\nDMP.EXE @VORKTMP.TMP -S22000 -I7\r\nC:\r\nCD C:\\HOME\r\n");
+  // CloseDown ran: the settings are saved in the home directory.
+  EXPECT_EQ(m.tree.read("HOME/VORK.CFG"), "C:\\MODS\r\n -S22000 -I7\r\nDMP.EXE\r\n0\r\n");
+}
+
+TEST(Play, TagsPlayWhereverTheHighlightIs) {
+  Machine m;
+  Result run = RunHeadless(m.options("Down Down Down Down Space Down Enter"));  // B, then on SUB
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(m.list(), "C:\\MODS\\B.MOD\r\n");
+}
+
+TEST(Play, EnterAndEscWriteTheSameSettings) {
+  Machine a(" C:\\MODS", " -Q -M"), b(" C:\\MODS", " -Q -M");  // a BrowseDir that is no directory
+  // Listed from the root of C:, where SONG.MOD is the sixth entry.
+  EXPECT_EQ(RunHeadless(a.options("Down Down Down Down Down Enter")).exit_code, 3);
+  EXPECT_EQ(RunHeadless(b.options("Esc")).exit_code, 1);
+  EXPECT_EQ(a.tree.read("HOME/VORK.CFG"), b.tree.read("HOME/VORK.CFG"));
+  EXPECT_EQ(a.tree.read("HOME/VORK.CFG"), "\\\r\n -Q -M\r\nDMP.EXE\r\n0\r\n");
+}
+
+TEST(Play, FullPathsOfARootADirectoryAndTheRootOfTheCurrentDrive) {
+  const struct {
+    const char* browse;
+    const char* keys;  // to SONG.MOD, or to A.MOD in MODS
+    const char* line;
+  } cases[] = {
+      {"C:\\", "Down Down Down Down Down Enter", "C:\\SONG.MOD\r\n"},
+      {"\\", "Down Down Down Down Down Enter", "\\SONG.MOD\r\n"},
+      {"C:\\MODS", "Down Down Down Enter", "C:\\MODS\\A.MOD\r\n"},
+  };
+  for (const auto& c : cases) {
+    Machine m(c.browse);
+    Result run = RunHeadless(m.options(c.keys));
+    EXPECT_EQ(run.exit_code, 3) << c.browse;
+    EXPECT_EQ(m.list(), c.line) << c.browse;
+  }
+}
+
+TEST(Play, EmptyOptionsEndLineTwoRightAfterTheList) {
+  Machine m;
+  RunHeadless(m.options("Down Down Down Enter"));
+  EXPECT_EQ(m.batch(), "@echo off\r\nDMP.EXE @VORKTMP.TMP\r\nC:\r\nCD C:\\HOME\r\n");
+}
+
+TEST(Play, ALongCommandLineIsCutAt255) {
+  std::string options;
+  while (options.size() < 250) options += " -S22000";
+  Machine m("C:\\MODS", options.substr(0, 250));
+  RunHeadless(m.options("Down Down Down Enter"));
+  std::string batch = m.batch();
+  size_t start = batch.find("\r\n") + 2;
+  size_t end = batch.find("\r\n", start);
+  EXPECT_EQ(end - start, 255u);
+}
+
+TEST(Play, WithNothingTaggedEnterOnADirectoryOrDriveMovesThere) {
+  const struct {
+    const char* keys;
+    const char* shows;  // an entry of the new listing
+    int row;
+  } cases[] = {
+      {"Down Down Down Down Down Down Enter", ".", 3},  // SUB: "." and ".." then nothing
+      {"Enter", "EMPTY", 3},                            // [C:\]: the root of C:
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    Result run = RunHeadless(m.options(c.keys));
+    EXPECT_TRUE(run.script_ended) << c.keys;
+    EXPECT_EQ(m.list(), "") << "created on every Enter, empty here";
+    EXPECT_FALSE(m.tree.exists("PROGS/rundmp.bat"));
+    const Frame& f = run.last();
+    EXPECT_EQ(f.text(1, c.row, 12).substr(0, std::string(c.shows).size()), c.shows) << c.keys;
+    for (const Frame& g : run.frames) EXPECT_NE(g.text(27, 11, 25), "-=! No files selected !=-");
+  }
+}
+
+TEST(Play, NothingToPlayShowsTheBoxAndRestoresTheScreenExactly) {
+  // D: is empty: the list is [C:\] and NO FILES.
+  TempTree c, d;
+  c.file("VORK.CFG", "D:\\\r\n\r\nDMP.EXE\r\n0\r\n");
+  Options o;
+  o.drives = "C=" + c.path() + ";D=" + d.path();
+  o.cwd = c.path();
+  o.env.push_back({"VORK_PROGRAMS", c.path()});
+  o.keys = "Down Enter tick x";
+  Result run = RunHeadless(o);
+  ASSERT_TRUE(run.script_ended);
+  std::vector<const Frame*> waits;
+  const Frame* box = nullptr;
+  for (const Frame& f : run.frames) {
+    if (f.reason == 'K') waits.push_back(&f);
+    if (f.text(27, 11, 25) == "-=! No files selected !=-") box = &f;
+  }
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->attr(27, 11), 0x4F);
+  EXPECT_EQ(box->ch(26, 10), 0xC9);
+  EXPECT_EQ(box->attr(53, 11), 0) << "shadow";
+  ASSERT_GE(waits.size(), 3u);
+  const Frame& before = *waits[waits.size() - 3];  // the list, before Enter
+  const Frame& after = *waits.back();              // the list again, after the key
+  for (int row = 0; row < 24; ++row)
+    for (int col = 0; col < 80; ++col) ASSERT_EQ(after.cell(col, row), before.cell(col, row)) << col << "," << row;
+  EXPECT_EQ(run.last().text(1, 3, 8), "NO FILES");
+  EXPECT_EQ(c.read("vorktmp.tmp"), "");
+}
+
+TEST(Play, TheBatchFileNamesTheDriveOfTheProgramsDirectory) {
+  TempTree c, d;
+  c.file("MODS/A.MOD", "a");
+  c.file("VORK.CFG", "C:\\MODS\r\n\r\nDMP.EXE\r\n0\r\n");
+  d.dir("PROGS");
+  Options o;
+  o.drives = "C=" + c.path() + ";D=" + d.path();
+  o.cwd = c.path();
+  o.env.push_back({"VORK_PROGRAMS", d.path() + "/PROGS"});
+  o.keys = "Down Down Down Down Enter";
+  Result run = RunHeadless(o);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(d.read("PROGS/vorktmp.tmp"), "C:\\MODS\\A.MOD\r\n");
+  EXPECT_EQ(d.read("PROGS/rundmp.bat"), "@echo off\r\nDMP.EXE @VORKTMP.TMP\r\nD:\r\nCD C:\\\r\n");
+}
+
+}  // namespace

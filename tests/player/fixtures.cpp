@@ -1,0 +1,96 @@
+#include "fixtures.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace fixtures {
+
+modgen::Song TestSong(int pitch, int rows) {
+  modgen::Song s;
+  s.title = "Test " + std::to_string(pitch);
+  s.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
+  s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 16, 400, 3.0));
+  modgen::Pattern& p = s.AddPattern();
+  p.at(0, 0) = {pitch, 1, 0, 0};
+  for (int r = 0; r < 16 && r < rows; r += 4) p.at(r, 1) = {pitch + 7, 2, 0, 0};
+  if (rows > 16) {
+    p.at(16, 0) = {modgen::kNoteCut, 0, 0, 0};
+    p.at(16, 1) = {modgen::kNoteCut, 0, 0, 0};
+  }
+  if (rows < 64) p.at(rows - 1, 3) = {modgen::kNoNote, 0, 0xD, 0};
+  s.orders = {0};
+  return s;
+}
+
+std::vector<uint8_t> TestMod(int pitch, int rows) { return modgen::WriteMod(TestSong(pitch, rows)); }
+std::vector<uint8_t> TestS3m(int pitch, int rows) { return modgen::WriteS3m(TestSong(pitch, rows)); }
+
+std::vector<uint8_t> Archive(const std::string& format,
+                             const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+  archive* a = archive_write_new();
+  if (format == "zip") archive_write_set_format_zip(a);
+  if (format == "7z") archive_write_set_format_7zip(a);
+  if (format == "tar" || format == "tar.gz") archive_write_set_format_pax_restricted(a);
+  if (format == "tar.gz" || format == "gz") archive_write_add_filter_gzip(a);
+  if (format == "gz") archive_write_set_format_raw(a);
+  std::vector<uint8_t> out(8 << 20);
+  size_t used = 0;
+  archive_write_open_memory(a, out.data(), out.size(), &used);
+  for (const auto& [name, bytes] : files) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, name.c_str());
+    archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_write_header(a, e);
+    archive_write_data(a, bytes.data(), bytes.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  out.resize(used);
+  return out;
+}
+
+int16_t Wav::sample(size_t frame, int channel) const {
+  size_t at = (frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)) * 2;
+  return static_cast<int16_t>(data[at] | data[at + 1] << 8);
+}
+
+bool ReadWav(const std::string& path, Wav& wav) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 36, "data", 4) != 0)
+    return false;
+  auto le = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
+    return v;
+  };
+  wav.channels = static_cast<int>(le(22, 2));
+  wav.rate = static_cast<int>(le(24, 4));
+  wav.bits = static_cast<int>(le(34, 2));
+  uint32_t size = le(40, 4);
+  if (size + 44 != b.size() || le(4, 4) != size + 36) return false;
+  wav.data.assign(b.begin() + 44, b.end());
+  return true;
+}
+
+bool HostIo::Resolve(const std::string& path, std::string& host) {
+  host = !path.empty() && path[0] == '/' ? path : cwd + "/" + path;
+  for (char& c : host) c = c == '\\' ? '/' : c;
+  struct stat st;
+  return stat(host.c_str(), &st) == 0;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace fixtures

@@ -1,0 +1,349 @@
+// The player rendering to WAV: what a listener would hear.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fixtures.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+using fixtures::HostIo;
+using fixtures::Wav;
+
+class Render : public ::testing::Test {
+ protected:
+  vt::TempTree tree;
+  HostIo io;
+  std::string wav_path;
+
+  void SetUp() override {
+    io.cwd = tree.path();
+    wav_path = tree.path() + "/out.wav";
+    io.env["DMP_WAV"] = wav_path;
+  }
+  std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fixtures::WriteFile(tree.path() + "/" + name, bytes);
+    return name;
+  }
+  Wav Play(const std::string& tail, int expect_rc = 0) {
+    io.lines.clear();
+    EXPECT_EQ(dmp::RunPlayer(tail, io), expect_rc) << tail;
+    Wav wav;
+    EXPECT_TRUE(fixtures::ReadWav(wav_path, wav)) << tail;
+    return wav;
+  }
+  size_t Count(const std::string& needle) const {
+    return static_cast<size_t>(std::count_if(io.lines.begin(), io.lines.end(), [&](const std::string& l) {
+      return l.find(needle) != std::string::npos;
+    }));
+  }
+};
+
+// libopenmpt lets the last notes ring out briefly after the song's end.
+void ExpectRows(size_t frames, double rows, int rate) {
+  double want = rows * fixtures::RowFrames(rate);
+  EXPECT_GE(static_cast<double>(frames), want - fixtures::RowFrames(rate) / 6.0);
+  EXPECT_LE(static_cast<double>(frames), want + rate * 0.15);
+}
+
+double Rms(const Wav& w, size_t from, size_t to, int channel) {
+  double sum = 0;
+  to = std::min(to, w.frames());
+  for (size_t i = from; i < to; ++i) sum += static_cast<double>(w.sample(i, channel)) * w.sample(i, channel);
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
+TEST_F(Render, LengthIsTheSongAndTheLoopAddsARepeatThatFades) {
+  Put("A.MOD", fixtures::TestMod(12, 16));
+  const int rate = 8000, row = fixtures::RowFrames(rate);
+  Wav once = Play(" A.MOD -S8000 -L");
+  EXPECT_EQ(once.rate, rate);
+  ExpectRows(once.frames(), 16, rate);
+  Wav looped = Play(" A.MOD -S8000");
+  ExpectRows(looped.frames(), 32, rate);
+  // The second pass is the first one, fading: quieter at its end.
+  size_t end = looped.frames();
+  EXPECT_LT(Rms(looped, end - 2 * row, end, 0), 0.5 * Rms(once, once.frames() - 2 * row, once.frames(), 0));
+  EXPECT_GT(Rms(once, once.frames() - 2 * row, once.frames(), 0), 100);
+}
+
+TEST_F(Render, SilenceWhereThePatternIsEmpty) {
+  const int rate = 8000, row = fixtures::RowFrames(rate);
+  for (const char* name : {"A.MOD", "A.S3M"}) {
+    SCOPED_TRACE(name);
+    Put(name, name[2] == 'M' ? fixtures::TestMod(12, 64) : fixtures::TestS3m(12, 64));
+    Wav w = Play(std::string(" ") + name + " -S8000 -L");
+    ExpectRows(w.frames(), 64, rate);
+    EXPECT_GT(Rms(w, 0, 16 * row, 0) + Rms(w, 0, 16 * row, 1), 500);
+    int loudest = 0;
+    for (size_t i = 18 * static_cast<size_t>(row); i < w.frames(); ++i)
+      loudest = std::max({loudest, std::abs(w.sample(i, 0)), std::abs(w.sample(i, 1))});
+    EXPECT_EQ(loudest, 0);
+  }
+}
+
+TEST_F(Render, ListPlaysInItsOrderAndGetsFromTheProgramDirectory) {
+  std::vector<std::vector<uint8_t>> refs;
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "M" + std::to_string(i) + ".MOD";
+    Put(name, fixtures::TestMod(12 + 3 * i, 8 + 4 * i));
+    refs.push_back(Play(" " + name + " -S8000 -L").data);
+  }
+  Put("LIST.TMP", {'M', '2', '.', 'M', 'O', 'D', '\r', '\n', 'M', '0', '.', 'M', 'O', 'D', '\n', 'M', '1', '.',
+                   'M', 'O', 'D'});
+  Wav w = Play(" @LIST.TMP -S8000 -L");
+  std::vector<uint8_t> expect = refs[2];
+  expect.insert(expect.end(), refs[0].begin(), refs[0].end());
+  expect.insert(expect.end(), refs[1].begin(), refs[1].end());
+  EXPECT_EQ(w.data, expect);
+  EXPECT_EQ(Count("Skipping"), 0u);
+
+  // Not in the current directory: the player's own.
+  vt::TempTree elsewhere;
+  io.cwd = elsewhere.path();
+  io.program_dir = tree.path();
+  Put("M0.MOD", fixtures::TestMod(12, 8));
+  std::string list = tree.path() + "/M0.MOD\r\n";
+  fixtures::WriteFile(tree.path() + "/ONLY.TMP", std::vector<uint8_t>(list.begin(), list.end()));
+  EXPECT_EQ(Play(" @ONLY.TMP -S8000 -L").data, refs[0]);
+}
+
+TEST_F(Render, RandomOrderPlaysEachEntryOnce) {
+  const int n = 5;
+  std::vector<std::vector<uint8_t>> refs;
+  std::string list;
+  for (int i = 0; i < n; ++i) {
+    std::string name = "R" + std::to_string(i) + ".MOD";
+    Put(name, fixtures::TestMod(12 + 2 * i, 4 + 2 * i));
+    refs.push_back(Play(" " + name + " -S8000 -L").data);
+    list += name + "\r\n";
+  }
+  Put("LIST.TMP", std::vector<uint8_t>(list.begin(), list.end()));
+  bool some_order_changed = false;
+  for (int seed = 1; seed <= 8; ++seed) {
+    io.env["DMP_SEED"] = std::to_string(seed);
+    Wav w = Play(" @LIST.TMP -S8000 -L -O");
+    // Take the modules off the front one by one: each must be there once.
+    std::vector<bool> used(n, false);
+    std::vector<int> order;
+    size_t at = 0;
+    while (at < w.data.size()) {
+      int found = -1;
+      for (int i = 0; i < n && found < 0; ++i)
+        if (!used[static_cast<size_t>(i)] && at + refs[static_cast<size_t>(i)].size() <= w.data.size() &&
+            std::equal(refs[static_cast<size_t>(i)].begin(), refs[static_cast<size_t>(i)].end(), w.data.begin() + static_cast<long>(at)))
+          found = i;
+      ASSERT_GE(found, 0) << "seed " << seed << ": unknown audio at byte " << at;
+      used[static_cast<size_t>(found)] = true;
+      order.push_back(found);
+      at += refs[static_cast<size_t>(found)].size();
+    }
+    EXPECT_EQ(order.size(), static_cast<size_t>(n)) << "seed " << seed;
+    if (!std::is_sorted(order.begin(), order.end())) some_order_changed = true;
+  }
+  EXPECT_TRUE(some_order_changed);
+}
+
+TEST_F(Render, MonoMakesBothChannelsEqual) {
+  Put("A.MOD", fixtures::TestMod(12, 16));
+  for (const char* sw : {" -M", " -N0"}) {
+    SCOPED_TRACE(sw);
+    Wav stereo = Play(" A.MOD -S8000 -L");
+    Wav mono = Play(std::string(" A.MOD -S8000 -L") + sw);
+    ASSERT_EQ(mono.channels, 2);
+    ASSERT_GT(mono.frames(), 1000u);
+    size_t differ_stereo = 0, differ_mono = 0;
+    for (size_t i = 0; i < mono.frames(); ++i) differ_mono += mono.sample(i, 0) != mono.sample(i, 1);
+    for (size_t i = 0; i < stereo.frames(); ++i) differ_stereo += stereo.sample(i, 0) != stereo.sample(i, 1);
+    EXPECT_EQ(differ_mono, 0u);
+    EXPECT_GT(differ_stereo, stereo.frames() / 2);
+    EXPECT_GT(Rms(mono, 0, mono.frames(), 0), 100);
+  }
+}
+
+TEST_F(Render, RateAndSampleWidthInTheHeader) {
+  Put("A.MOD", fixtures::TestMod(12, 8));
+  struct Case {
+    const char* switches;
+    int rate, bits;
+    size_t messages;
+  };
+  const Case cases[] = {
+      {" -S4000", 4000, 16, 0},   {" -S22050", 22050, 16, 0}, {" -S60000 -8", 60000, 8, 0},
+      {" -S8000 -8", 8000, 8, 0}, {" -S3999", 44100, 16, 1},  {"", 44100, 16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.switches);
+    Wav w = Play(std::string(" A.MOD -L") + c.switches);
+    EXPECT_EQ(w.rate, c.rate);
+    EXPECT_EQ(w.bits, c.bits);
+    EXPECT_EQ(w.channels, 2);
+    ExpectRows(w.frames(), 8, c.rate);
+    EXPECT_EQ(io.lines.size(), c.messages + 1);  // and the "Playing" line
+  }
+  // 8-bit silence is the middle value.
+  Put("Q.MOD", fixtures::TestMod(12, 64));
+  Wav w = Play(" Q.MOD -L -S8000 -8");
+  EXPECT_EQ(w.data.back(), 0x80);
+  EXPECT_NE(std::count(w.data.begin(), w.data.end(), 0x80), static_cast<long>(w.data.size()));
+}
+
+TEST_F(Render, VolumeAndQualityChangeWhatIsHeard) {
+  Put("A.MOD", fixtures::TestMod(12, 16));
+  Wav normal = Play(" A.MOD -S8000 -L");
+  Wav silent = Play(" A.MOD -S8000 -L -A0");
+  Wav loud = Play(" A.MOD -S8000 -L -A200");
+  Wav fine = Play(" A.MOD -S8000 -L -Q");
+  EXPECT_EQ(Rms(silent, 0, silent.frames(), 0), 0);
+  EXPECT_NEAR(Rms(loud, 0, loud.frames(), 0) / Rms(normal, 0, normal.frames(), 0), 2.0, 0.1);
+  EXPECT_EQ(fine.frames(), normal.frames());
+  EXPECT_NE(fine.data, normal.data);
+}
+
+TEST_F(Render, ArchivesPlayTheModulesInside) {
+  auto a = fixtures::TestMod(12, 8), b = fixtures::TestS3m(20, 12);
+  Put("A.MOD", a);
+  Put("B.S3M", b);
+  std::vector<uint8_t> expect = Play(" A.MOD -S8000 -L").data;
+  std::vector<uint8_t> rb = Play(" B.S3M -S8000 -L").data;
+  expect.insert(expect.end(), rb.begin(), rb.end());
+  std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\r', '\n'};
+  for (const char* format : {"zip", "7z", "tar", "tar.gz"}) {
+    SCOPED_TRACE(format);
+    Put("PACK.ARC", fixtures::Archive(format, {{"ONE/A.MOD", a}, {"README.TXT", text}, {"B.S3M", b}}));
+    Wav w = Play(" PACK.ARC -S8000 -L");
+    EXPECT_EQ(w.data, expect);
+    EXPECT_EQ(Count("Skipping"), 0u);
+    EXPECT_EQ(Count("Playing"), 2u);
+  }
+  // A module compressed on its own.
+  Put("A.GZ", fixtures::Archive("gz", {{"A.MOD", a}}));
+  EXPECT_EQ(Play(" A.GZ -S8000 -L").data, std::vector<uint8_t>(expect.begin(), expect.end() - static_cast<long>(rb.size())));
+  EXPECT_EQ(Count("Skipping"), 0u);
+}
+
+TEST_F(Render, DamagedArchiveGetsItsOneLine) {
+  auto a = fixtures::TestMod(12, 8), b = fixtures::TestMod(14, 8);
+  Put("A.MOD", a);
+  std::vector<uint8_t> ra = Play(" A.MOD -S8000 -L").data;
+  std::vector<uint8_t> zip = fixtures::Archive("zip", {{"A.MOD", a}, {"B.MOD", b}});
+  // Cut just after the second member's header begins.
+  const uint8_t local[] = {'P', 'K', 3, 4};
+  auto second = std::search(zip.begin() + 4, zip.end(), local, local + 4);
+  ASSERT_NE(second, zip.end());
+  zip.resize(static_cast<size_t>(second - zip.begin()) + 40);
+  Put("CUT.ZIP", zip);
+  std::vector<uint8_t> empty_zip = fixtures::Archive("zip", {{"README.TXT", {'x'}}});
+  Put("NOMODS.ZIP", empty_zip);
+  Wav w = Play(" CUT.ZIP NOMODS.ZIP A.MOD -S8000 -L");
+  EXPECT_EQ(Count("Skipping CUT.ZIP: damaged archive"), 1u);
+  EXPECT_EQ(Count("Skipping NOMODS.ZIP: no modules"), 1u);
+  EXPECT_EQ(Count("Skipping"), 2u);
+  std::vector<uint8_t> expect = ra;
+  expect.insert(expect.end(), ra.begin(), ra.end());
+  EXPECT_EQ(w.data, expect);
+}
+
+TEST_F(Render, BadEntriesGetOneLineAndTheRestPlays) {
+  auto good = fixtures::TestMod(12, 8);
+  Put("GOOD.MOD", good);
+  std::vector<uint8_t> ref = Play(" GOOD.MOD -S8000 -L").data;
+  Put("TRUNC.MOD", std::vector<uint8_t>(good.begin(), good.begin() + 500));
+  std::vector<uint8_t> noise(5000);
+  uint32_t x = 12345;
+  for (auto& v : noise) x = x * 1103515245 + 12345, v = static_cast<uint8_t>(x >> 16);
+  Put("NOISE.MOD", noise);
+  Put("ZERO.MOD", {});
+  tree.dir("ADIR");
+  Put("M\xc3\x9cSIK.MOD", good);  // a host name that is not ASCII
+  std::string long_name(300, 'L');
+  struct Case {
+    std::string entry, reason;
+  };
+  const std::vector<Case> cases = {
+      {"TRUNC.MOD", ""},      {"NOISE.MOD", "not a module"}, {"ZERO.MOD", "empty file"},
+      {"ADIR", "a directory"}, {"MISSING.MOD", "not found"}, {long_name, "name too long"},
+      {"\xc4\xd6.MOD", "not found"},
+  };
+  std::string list;
+  for (const Case& c : cases) list += c.entry + "\r\n";
+  list += "GOOD.MOD\r\nM\xc3\x9cSIK.MOD\r\n";
+  Put("LIST.TMP", std::vector<uint8_t>(list.begin(), list.end()));
+  Wav w = Play(" @LIST.TMP -S8000 -L");
+  for (const Case& c : cases) {
+    std::string shown = c.entry.size() > 200 ? c.entry.substr(0, 197) : c.entry;
+    EXPECT_EQ(Count("Skipping " + shown), 1u) << c.entry;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(Count("Skipping " + shown + (c.entry.size() > 200 ? "...: " : ": ") + c.reason), 1u) << c.entry;
+    }
+  }
+  EXPECT_EQ(Count("Skipping"), cases.size());
+  std::vector<uint8_t> expect = ref;
+  expect.insert(expect.end(), ref.begin(), ref.end());
+  EXPECT_EQ(w.data, expect);
+  for (const std::string& l : io.lines) EXPECT_LE(l.size(), 255u);
+}
+
+TEST_F(Render, TenThousandLines) {
+  Put("GOOD.MOD", fixtures::TestMod(12, 4));
+  std::vector<uint8_t> ref = Play(" GOOD.MOD -S8000 -L").data;
+  std::string list;
+  for (int i = 0; i < 10000; ++i) list += i % 2500 == 0 ? "GOOD.MOD\r\n" : "GONE" + std::to_string(i) + ".MOD\r\n";
+  Put("LIST.TMP", std::vector<uint8_t>(list.begin(), list.end()));
+  Wav w = Play(" @LIST.TMP -S8000 -L");
+  EXPECT_EQ(Count("not found"), 9996u);
+  EXPECT_EQ(w.data.size(), 4 * ref.size());
+}
+
+TEST_F(Render, NothingToPlayEndsWithAClearMessage) {
+  Put("EMPTY.TMP", {});
+  Put("BLANK.TMP", {'\r', '\n', ' ', '\r', '\n'});
+  struct Case {
+    const char* tail;
+    const char* message;
+  };
+  const Case cases[] = {
+      {" @NOPE.TMP", "Play list NOPE.TMP not found"},
+      {" @EMPTY.TMP", "Play list EMPTY.TMP is empty"},
+      {" @BLANK.TMP", "Play list BLANK.TMP is empty"},
+      {"", "Nothing to play"},
+  };
+  for (const Case& c : cases) {
+    io.lines.clear();
+    EXPECT_EQ(dmp::RunPlayer(c.tail, io), 1) << c.tail;
+    ASSERT_FALSE(io.lines.empty());
+    EXPECT_EQ(io.lines[0].rfind(c.message, 0), 0u) << io.lines[0];
+  }
+}
+
+TEST_F(Render, WavThatCannotBeWrittenIsNamed) {
+  Put("A.MOD", fixtures::TestMod(12, 4));
+  io.env["DMP_WAV"] = tree.path() + "/no/such/dir/out.wav";
+  EXPECT_EQ(dmp::RunPlayer(" A.MOD", io), 1);
+  ASSERT_EQ(io.lines.size(), 1u);
+  EXPECT_EQ(io.lines[0].rfind("Cannot write ", 0), 0u);
+}
+
+// The device path, with SDL's drivers: none that works, and the dummy one.
+TEST_F(Render, SoundDevice) {
+  Put("A.MOD", fixtures::TestMod(12, 4));
+  io.env.erase("DMP_WAV");
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_EQ(dmp::RunPlayer(" A.MOD -X", io), 1);
+  ASSERT_EQ(io.lines.size(), 1u);
+  EXPECT_EQ(io.lines[0].rfind("No sound device: ", 0), 0u);
+
+  io.lines.clear();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(dmp::RunPlayer(" A.MOD GONE.MOD -X -L -S8000 -T50", io), 0);
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_EQ(io.lines.size(), 3u);
+  EXPECT_EQ(io.lines[0], "Playing A.MOD");
+  EXPECT_EQ(io.lines[1], "Skipping GONE.MOD: not found");
+  EXPECT_EQ(io.lines[2].rfind("CPU: ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "fixtures.h"
+#include "outside/player/screen.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+std::string RowText(const std::array<uint16_t, 2000>& cells, int row, int col, int len) {
+  std::string s;
+  for (int i = 0; i < len; ++i) s += static_cast<char>(cells[static_cast<size_t>(row * 80 + col + i)] & 0xFF);
+  return s;
+}
+uint8_t Attr(const std::array<uint16_t, 2000>& cells, int col, int row) {
+  return static_cast<uint8_t>(cells[static_cast<size_t>(row * 80 + col)] >> 8);
+}
+
+TEST(Screen, ShowsTheModuleTheListAndTheLevels) {
+  std::vector<std::string> list = {"C:\\MODS\\A.MOD", "C:\\MODS\\B.ZIP", "C:\\MODS\\\x01\x1b[2J.MOD"};
+  dmp::ScreenModel m;
+  m.file = "C:\\MODS\\B.ZIP > SONG.S3M";
+  m.info.title = "Song";
+  m.info.format = "Scream Tracker 3";
+  m.info.type = "s3m";
+  m.info.channels = 4;
+  m.info.seconds = 75;
+  m.played_seconds = 62;
+  m.position.vu[0] = 1.0f;
+  m.list = &list;
+  m.current = 1;
+  std::array<uint16_t, 2000> cells{};
+  dmp::DrawScreen(cells.data(), m);
+  EXPECT_EQ(RowText(cells, 2, 9, 24), "C:\\MODS\\B.ZIP > SONG.S3M");
+  EXPECT_EQ(RowText(cells, 3, 9, 4), "Song");
+  EXPECT_NE(RowText(cells, 5, 9, 60).find("1:02 / 1:15"), std::string::npos);
+  EXPECT_EQ(Attr(cells, 40, 10), 0x1F);  // the window
+  EXPECT_EQ(Attr(cells, 0, 24) & 0xF0, 0x70);
+  // The list: the current entry in cyan, the others in the window's colour.
+  EXPECT_NE(RowText(cells, 14, 1, 78).find("C:\\MODS\\A.MOD"), std::string::npos);
+  EXPECT_EQ(Attr(cells, 10, 15), 0x30);
+  EXPECT_EQ(Attr(cells, 10, 14), 0x1F);
+  // A loud channel lights its column, a quiet one does not.
+  EXPECT_EQ(cells[12 * 80 + 3] & 0xFF, 0xDB);
+  EXPECT_EQ(cells[12 * 80 + 7] & 0xFF, 0xFA);
+  // Control bytes in a name never reach the page.
+  for (uint16_t c : cells) {
+    uint8_t ch = c & 0xFF;
+    EXPECT_TRUE(ch >= 32 || ch == 0) << int(ch);
+  }
+}
+
+TEST(Screen, Keys) {
+  struct Case {
+    uint16_t key;
+    dmp::Command command;
+  };
+  const Case cases[] = {
+      {0x4D00, dmp::Command::kNext},     {0x316E, dmp::Command::kNext},      {0x4B00, dmp::Command::kPrevious},
+      {0x1970, dmp::Command::kPrevious}, {0x3920, dmp::Command::kPause},     {0x4E2B, dmp::Command::kVolumeUp},
+      {0x0D3D, dmp::Command::kVolumeUp}, {0x0C2D, dmp::Command::kVolumeDown}, {0x4800, dmp::Command::kVolumeUp},
+      {0x5000, dmp::Command::kVolumeDown}, {0x011B, dmp::Command::kQuit},  {0x1071, dmp::Command::kQuit},
+      {0x0000, dmp::Command::kQuit},     {0x1E61, dmp::Command::kNone},      {0x3B00, dmp::Command::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dmp::KeyCommand(c.key), c.command) << std::hex << c.key;
+}
+
+// The real DMP.EXE, headless: the DOS command tail, the list in the current
+// directory, messages as console lines, and the WAV sink.
+TEST(Program, PlaysTheListNamedInItsTail) {
+  vt::TempTree tree;
+  fixtures::WriteFile(tree.path() + "/A.MOD", fixtures::TestMod(12, 8));
+  tree.file("VORKTMP.TMP", "A.MOD\r\nBAD.MOD\r\n");
+  tree.file("BAD.MOD", "not a module at all");
+  vt::Options o;
+  o.program = "DMP.EXE";
+  o.args = {"@VORKTMP.TMP", "-S8000", "-L", "-W"};
+  o.cwd = tree.path();
+  o.env = {{"DMP_WAV", tree.path() + "/out.wav"}};
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_NE(r.line_output.find("Ignoring unknown switch -W"), std::string::npos) << r.line_output;
+  EXPECT_NE(r.line_output.find("Playing A.MOD"), std::string::npos) << r.line_output;
+  EXPECT_NE(r.line_output.find("Skipping BAD.MOD: not a module"), std::string::npos) << r.line_output;
+  fixtures::Wav w;
+  ASSERT_TRUE(fixtures::ReadWav(tree.path() + "/out.wav", w));
+  EXPECT_EQ(w.rate, 8000);
+  EXPECT_GE(w.frames(), 8u * fixtures::RowFrames(8000));
+  EXPECT_LE(w.frames(), 8u * fixtures::RowFrames(8000) + 1200);
+}
+
+}  // namespace
