@@ -18,38 +18,81 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& keys, const std::string& line) {
-  std::fprintf(stderr, "menu fuzz: %s\n  line '%s'\n  keys %s\n", what.c_str(), line.c_str(), keys.c_str());
+  std::fprintf(stderr, "menu fuzz: %s\n  line '%s'\n  keys %s\n", what.c_str(), line.c_str(),
+               keys.c_str());
   std::abort();
 }
 
-const char* const kTokens[] = {
-    "Up", "Down", "Enter", "Enter", "Space", "Backspace", "Esc", "Tab", "Home", "F1",
-    "p", "i", "b", "d", "s", "q", "v", "e", "l", "r", "n", "c", "m", "8", "x", "t", "w", "P", "X",
-    "0", "1", "5", "9", "$", "-", "a", "\"4000\"", "\"60000\"", "\"999\"", "\"$3E7\"", "\"100\"",
-    "\"12a\"", "\"dmp\"", "\"c:\\players\\dmp.exe\"", "\"C:\\TOOLS\\PLAY.EXE\"",
-    "\"0123456789012345678901234567890123456789\""};
+const char* const kTokens[] = {"Up",
+                               "Down",
+                               "Enter",
+                               "Enter",
+                               "Space",
+                               "Backspace",
+                               "Esc",
+                               "Tab",
+                               "Home",
+                               "F1",
+                               "p",
+                               "i",
+                               "b",
+                               "d",
+                               "s",
+                               "q",
+                               "v",
+                               "e",
+                               "l",
+                               "r",
+                               "n",
+                               "c",
+                               "m",
+                               "8",
+                               "x",
+                               "t",
+                               "w",
+                               "P",
+                               "X",
+                               "0",
+                               "1",
+                               "5",
+                               "9",
+                               "$",
+                               "-",
+                               "a",
+                               "\"4000\"",
+                               "\"60000\"",
+                               "\"999\"",
+                               "\"$3E7\"",
+                               "\"100\"",
+                               "\"12a\"",
+                               "\"dmp\"",
+                               "\"c:\\players\\dmp.exe\"",
+                               "\"C:\\TOOLS\\PLAY.EXE\"",
+                               "\"0123456789012345678901234567890123456789\""};
 
 const char kLineBytes[] = " -SIPDCQAFLOZM8TNEGBX0123456789$as^";
 
 // Where a visible cursor may stand: the fields' cells.
 bool InAField(int col, int row) {
-  return ((row == 2 || row == 8) && col >= 27 && col <= 37) || (row == 13 && col >= 27 && col <= 58) ||
+  return ((row == 2 || row == 8) && col >= 27 && col <= 37) ||
+         (row == 13 && col >= 27 && col <= 58) ||
          ((row == 4 || row == 5) && col >= 36 && col <= 46);
 }
 
 // The labels as drawn, up to their "[".
-const char* const kOptionsLabels[12] = {
-    "Playback rate   ", "IRQ             ", "Base Port       ", "DMA Channel     ",
-    "Sound Device    ", "Quality mode    ", "Volume          ", "Digital Effect# ",
-    "Looping         ", "Random order    ", "Screen rows     ", "Command line    "};
-const char* const kAdvancedLabels[10] = {
-    "Mono mode       ", "8-bit mode      ", "Buffer size     ", "Panning         ",
-    "Extended tempos ", "DMA mode (GUS)  ", "GUS timer (GUS) ", "Use EMS         ",
-    "Screen output   ", "Windows will be "};
+const char* const kOptionsLabels[12] = {"Playback rate   ", "IRQ             ", "Base Port       ",
+                                        "DMA Channel     ", "Sound Device    ", "Quality mode    ",
+                                        "Volume          ", "Digital Effect# ", "Looping         ",
+                                        "Random order    ", "Screen rows     ", "Command line    "};
+const char* const kAdvancedLabels[10] = {"Mono mode       ", "8-bit mode      ", "Buffer size     ",
+                                         "Panning         ", "Extended tempos ", "DMA mode (GUS)  ",
+                                         "GUS timer (GUS) ", "Use EMS         ", "Screen output   ",
+                                         "Windows will be "};
 
 // The top corners only: a long item may run over the bottom border.
 bool HasTopCorners(const vt::Frame& f, int x1, int y1, int x2, int attr) {
-  return f.ch(x1, y1) == 0xC9 && f.attr(x1, y1) == attr && f.ch(x2, y1) == 0xBB && f.attr(x2, y1) == attr;
+  return f.ch(x1, y1) == 0xC9 && f.attr(x1, y1) == attr && f.ch(x2, y1) == 0xBB &&
+         f.attr(x2, y1) == attr;
 }
 
 // A menu waiting for a key shows every label with its "[" and one
@@ -148,20 +191,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int col = 0; col < 80; ++col) {
       bool free = row >= 1 && row <= 15;
       if (!free && row != 0 && row != 24 && last.cell(col, row) != base->cell(col, row))
-        Fail("cell changed outside the menus at " + std::to_string(col) + "," + std::to_string(row), keys, line);
+        Fail("cell changed outside the menus at " + std::to_string(col) + "," + std::to_string(row),
+             keys, line);
       if ((row == 0 || row == 24) && last.ch(col, row) != base->ch(col, row))
         Fail("menu bar or status line changed at column " + std::to_string(col), keys, line);
       if (last.attr(col, row) & 0x80) Fail("blinking cell", keys, line);
     }
   if (last.cursor_visible && !InAField(last.cursor_col, last.cursor_row))
-    Fail("cursor visible at " + std::to_string(last.cursor_col) + "," + std::to_string(last.cursor_row), keys,
-         line);
+    Fail("cursor visible at " + std::to_string(last.cursor_col) + "," +
+             std::to_string(last.cursor_row),
+         keys, line);
   bool box = last.attr(23, 7) == 0x4C || last.attr(26, 10) == 0x4C;
   if (!last.cursor_visible && !box) {
     std::string wrong;
-    if (HasTopCorners(last, 8, 1, 60, 0x78)) wrong = CheckOpenMenu(last, 10, kOptionsLabels, 12);
-    else if (HasTopCorners(last, 17, 1, 59, 0x78)) wrong = CheckOpenMenu(last, 19, kAdvancedLabels, 10);
-    else wrong = "a key wait with no menu open";
+    if (HasTopCorners(last, 8, 1, 60, 0x78))
+      wrong = CheckOpenMenu(last, 10, kOptionsLabels, 12);
+    else if (HasTopCorners(last, 17, 1, 59, 0x78))
+      wrong = CheckOpenMenu(last, 19, kAdvancedLabels, 10);
+    else
+      wrong = "a key wait with no menu open";
     if (!wrong.empty()) Fail("menu: " + wrong, keys, line);
   }
   return 0;
