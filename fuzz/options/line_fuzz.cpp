@@ -51,7 +51,9 @@ char Letter(uint8_t b) {
   return b < 200 ? kLetters[b % (sizeof kLetters - 1)] : static_cast<char>(b);
 }
 
-std::string Now() { return std::string(PlayerOptions.view()); }
+std::string Now() {
+  return std::string(PlayerOptions.view());
+}
 
 // What RemoveSwitch leaves of a line, taken from the operation itself, so
 // that the composite steps can be held to "remove, then maybe append".
@@ -76,7 +78,9 @@ bool IsSubsequence(const std::string& small, const std::string& big) {
   return j == small.size();
 }
 
-std::string Cut(const std::string& s) { return s.substr(0, 255); }
+std::string Cut(const std::string& s) {
+  return s.substr(0, 255);
+}
 
 bool HasSwitch(const std::string& line, char letter, bool skipGT) {
   for (size_t p = 0; p + 1 < line.size(); ++p)
@@ -99,7 +103,8 @@ std::string RunOperation(uint8_t op, uint8_t arg, const std::string& text, char 
       after = Now();
       result = std::string(value.view());
       size_t len = line.size();
-      Check(value.size() <= (len >= 2 ? static_cast<int>(len) - 2 : 0), "value longer than the line", line);
+      Check(value.size() <= (len >= 2 ? static_cast<int>(len) - 2 : 0),
+            "value longer than the line", line);
       if (!value.empty()) {
         Check(line.find(std::string("-") + Letter(arg) + result) != std::string::npos,
               "value not behind its switch", line);
@@ -130,7 +135,8 @@ std::string RunOperation(uint8_t op, uint8_t arg, const std::string& text, char 
     }
     case 3: {
       Str name = (arg & 1) ? Str("GT") : argument.substr(0, 2);
-      bool had = name.size() == 2 && line.find(std::string("-") + std::string(name.view())) != std::string::npos;
+      bool had = name.size() == 2 &&
+                 line.find(std::string("-") + std::string(name.view())) != std::string::npos;
       RemoveTwoLetterSwitch(name);
       after = Now();
       Check(IsSubsequence(after, line), "two-letter removal added characters", line);
@@ -144,8 +150,9 @@ std::string RunOperation(uint8_t op, uint8_t arg, const std::string& text, char 
       break;
     }
     case 5: {
-      static constexpr void (*kCycles[6])() = {CycleIrq, CycleBasePort, CycleDmaChannel,
-                                               CycleSoundDevice, CycleDigitalEffect, CycleScreenRows};
+      static constexpr void (*kCycles[6])() = {CycleIrq,           CycleBasePort,
+                                               CycleDmaChannel,    CycleSoundDevice,
+                                               CycleDigitalEffect, CycleScreenRows};
       static constexpr char kLettersOf[6] = {'I', 'P', 'D', 'C', 'F', 'Z'};
       int k = arg % 6;
       kCycles[k]();
@@ -187,18 +194,20 @@ std::string RunOperation(uint8_t op, uint8_t arg, const std::string& text, char 
       break;
     }
     case 9: {
-      static const ValueFieldMember* kMembers[5] = {&PlaybackRateField, &VolumeField, &BufferSizeField,
-                                                    &PanningField, &CommandLineField};
+      static const ValueFieldMember* kMembers[5] = {
+          &PlaybackRateField, &VolumeField, &BufferSizeField, &PanningField, &CommandLineField};
       const ValueFieldMember& member = *kMembers[arg % 5];
       PlayerCommand = "DMP.EXE";
       FieldOutcome outcome = ApplyFieldLine(member, argument);
       after = Now();
       if (member.Letter == 0) {
         Check(after == line, "the command field changed the switches", line);
-        Check(outcome == FieldStored ? PlayerCommand == UpperCaseText(argument) : PlayerCommand == "DMP.EXE",
+        Check(outcome == FieldStored ? PlayerCommand == UpperCaseText(argument)
+                                     : PlayerCommand == "DMP.EXE",
               "command stored wrongly", text);
       } else if (outcome == FieldStored) {
-        Check(after == Cut(Removed(line, member.Letter) + " -" + member.Letter + text), "stored value", line);
+        Check(after == Cut(Removed(line, member.Letter) + " -" + member.Letter + text),
+              "stored value", line);
       } else if (outcome == FieldCleared) {
         Check(after == Removed(line, member.Letter), "cleared value", line);
       } else {
@@ -214,7 +223,8 @@ std::string RunOperation(uint8_t op, uint8_t arg, const std::string& text, char 
       BuildAdvancedItems(items + OptionsItemCount);
       after = Now();
       for (const Str& item : items) {
-        Check(item.size() >= 18 && item[17] == '[' && item.view().substr(0, 18).find('^') != std::string_view::npos,
+        Check(item.size() >= 18 && item[17] == '[' &&
+                  item.view().substr(0, 18).find('^') != std::string_view::npos,
               "item label", line);
         result += std::string(item.view()) + "|";
       }
@@ -238,8 +248,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string first, after;
     for (char junk : kJunk) {
       std::string outcome = RunOperation(op, arg, text, junk, line, &after);
-      if (junk == kJunk[0]) first = outcome;
-      else if (outcome != first) Fail("result depends on bytes behind the line", line);
+      if (junk == kJunk[0])
+        first = outcome;
+      else if (outcome != first)
+        Fail("result depends on bytes behind the line", line);
     }
     line = after;  // the next operation works on what this one left
   }

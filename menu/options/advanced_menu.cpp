@@ -5,14 +5,30 @@
 #include "menu/options/options.h"
 #include "menu/screen/screen.h"
 
-static void ToggleMono() { ToggleSwitch('M', false); }
-static void ToggleEightBit() { ToggleSwitch('8', false); }
-static void EditBufferSize() { ValueField(BufferSizeField); }
-static void EditPanning() { ValueField(PanningField); }
-static void ToggleExtendedTempos() { ToggleSwitch('E', true); }
-static void ToggleGusDma() { ToggleSwitch('G', true); }
-static void ToggleEms() { ToggleSwitch('B', true); }
-static void ToggleScreenOutput() { ToggleSwitch('X', true); }
+static void ToggleMono() {
+  ToggleSwitch('M', false);
+}
+static void ToggleEightBit() {
+  ToggleSwitch('8', false);
+}
+static void EditBufferSize() {
+  ValueField(BufferSizeField);
+}
+static void EditPanning() {
+  ValueField(PanningField);
+}
+static void ToggleExtendedTempos() {
+  ToggleSwitch('E', true);
+}
+static void ToggleGusDma() {
+  ToggleSwitch('G', true);
+}
+static void ToggleEms() {
+  ToggleSwitch('B', true);
+}
+static void ToggleScreenOutput() {
+  ToggleSwitch('X', true);
+}
 
 static constexpr MenuAction AdvancedActions[AdvancedItemCount] = {
     ToggleMono,   ToggleEightBit, EditBufferSize, EditPanning,        ToggleExtendedTempos,

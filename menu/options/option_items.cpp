@@ -4,7 +4,9 @@
 #include "menu/options/options.h"
 #include "menu/screen/screen.h"
 
-static Str Item(const char* Label, const Str& Shown) { return Str(Label) + Shown + "]"; }
+static Str Item(const char* Label, const Str& Shown) {
+  return Str(Label) + Shown + "]";
+}
 
 void BuildOptionsItems(Str* Items) {
   Items[0] = Item("^Playback rate   [", SwitchValue('S'));
@@ -31,5 +33,6 @@ void BuildAdvancedItems(Str* Items) {
   Items[6] = Item("GUS ^timer (GUS) [", SwitchState("GT", true));
   Items[7] = Item("Use ^EMS         [", SwitchState("B", true));
   Items[8] = Item("^Screen output   [", SwitchState("X", true));
-  Items[9] = ExplodingWindows == 1 ? Str("^Windows will be [BLOWN]") : Str("^Windows will be [DRAWN]");
+  Items[9] =
+      ExplodingWindows == 1 ? Str("^Windows will be [BLOWN]") : Str("^Windows will be [DRAWN]");
 }

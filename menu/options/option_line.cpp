@@ -73,11 +73,14 @@ void RemoveTwoLetterSwitch(const Str& name) {
   if (name.size() != 2) return;
   int P = 0;
   while (P + 2 < PlayerOptions.size()) {
-    if (PlayerOptions[P] == '-' && PlayerOptions[P + 1] == name[0] && PlayerOptions[P + 2] == name[1])
+    if (PlayerOptions[P] == '-' && PlayerOptions[P + 1] == name[0] &&
+        PlayerOptions[P + 2] == name[1])
       DeleteSwitchAt(P, 2);  // the scan goes on at the same place
     else
       ++P;
   }
 }
 
-void AppendSwitch(const Str& text) { PlayerOptions += text; }
+void AppendSwitch(const Str& text) {
+  PlayerOptions += text;
+}

@@ -85,4 +85,6 @@ void ToggleGusTimer() {
     AppendSwitch(" -GT");
 }
 
-void ToggleWindowStyle() { ExplodingWindows = ExplodingWindows == 1 ? 0 : 1; }
+void ToggleWindowStyle() {
+  ExplodingWindows = ExplodingWindows == 1 ? 0 : 1;
+}

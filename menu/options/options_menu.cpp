@@ -4,16 +4,28 @@
 #include "menu/options/options.h"
 #include "menu/screen/screen.h"
 
-static void EditPlaybackRate() { ValueField(PlaybackRateField); }
-static void ToggleQuality() { ToggleSwitch('Q', false); }
-static void EditVolume() { ValueField(VolumeField); }
-static void ToggleLooping() { ToggleSwitch('L', true); }
-static void ToggleRandomOrder() { ToggleSwitch('O', false); }
-static void EditPlayerCommand() { ValueField(CommandLineField); }
+static void EditPlaybackRate() {
+  ValueField(PlaybackRateField);
+}
+static void ToggleQuality() {
+  ToggleSwitch('Q', false);
+}
+static void EditVolume() {
+  ValueField(VolumeField);
+}
+static void ToggleLooping() {
+  ToggleSwitch('L', true);
+}
+static void ToggleRandomOrder() {
+  ToggleSwitch('O', false);
+}
+static void EditPlayerCommand() {
+  ValueField(CommandLineField);
+}
 
 static constexpr MenuAction OptionsActions[OptionsItemCount] = {
-    EditPlaybackRate, CycleIrq,      CycleBasePort,     CycleDmaChannel,
-    CycleSoundDevice, ToggleQuality, EditVolume,        CycleDigitalEffect,
+    EditPlaybackRate, CycleIrq,          CycleBasePort,   CycleDmaChannel,
+    CycleSoundDevice, ToggleQuality,     EditVolume,      CycleDigitalEffect,
     ToggleLooping,    ToggleRandomOrder, CycleScreenRows, EditPlayerCommand};
 
 void OptionsMenu(uint8_t& NextMenu) {

@@ -29,7 +29,8 @@ bool ParseInteger(const Str& text, int& value) {
   // that a long run of digits cannot overflow.
   long Magnitude = 0;
   for (; I < Len; ++I) {
-    int D = Base == 16 ? HexDigit(text[I]) : (text[I] >= '0' && text[I] <= '9' ? text[I] - '0' : -1);
+    int D =
+        Base == 16 ? HexDigit(text[I]) : (text[I] >= '0' && text[I] <= '9' ? text[I] - '0' : -1);
     if (D < 0) return false;
     if (Magnitude <= 32768) Magnitude = Magnitude * Base + D;
   }
@@ -46,10 +47,18 @@ Str UpperCaseText(const Str& text) {
   return Result;
 }
 
-static constexpr const char* SoundDeviceNames[12] = {
-    "Sound Blaster",     "SB Pro",     "PAS+",       "PAS 16",
-    "SB 16",             "DAC (Covox)", "Aria cards", "Windows Sound System",
-    "Gravis Ultrasound", "PC Speaker", "Stereo DAC (LPT1 & 2)", "Stereo-on-1 DAC"};
+static constexpr const char* SoundDeviceNames[12] = {"Sound Blaster",
+                                                     "SB Pro",
+                                                     "PAS+",
+                                                     "PAS 16",
+                                                     "SB 16",
+                                                     "DAC (Covox)",
+                                                     "Aria cards",
+                                                     "Windows Sound System",
+                                                     "Gravis Ultrasound",
+                                                     "PC Speaker",
+                                                     "Stereo DAC (LPT1 & 2)",
+                                                     "Stereo-on-1 DAC"};
 
 Str SoundDeviceName() {
   int Number;

@@ -23,14 +23,18 @@ bool VolumeAccepted(const Str& Line) {
 }
 
 // The message names MemLimit, but no upper bound is tested.
-bool BufferSizeAccepted(const Str& Line) { return AllDigits(Line); }
+bool BufferSizeAccepted(const Str& Line) {
+  return AllDigits(Line);
+}
 
 bool PanningAccepted(const Str& Line) {
   int V;
   return ParseInteger(Line, V) && V >= 0 && V <= 100;
 }
 
-bool PlayerCommandAccepted(const Str& Line) { return UpperCaseText(Line).find("DMP") >= 0; }
+bool PlayerCommandAccepted(const Str& Line) {
+  return UpperCaseText(Line).find("DMP") >= 0;
+}
 
 const ValueFieldMember PlaybackRateField = {
     'S', 2, 26, 37, ClearsOnBlankOrZero, PlaybackRateAccepted, "Valid range is 4000-60000",
@@ -43,14 +47,16 @@ const ValueFieldMember BufferSizeField = {
 const ValueFieldMember PanningField = {
     'N', 5, 35, 46, ClearsOnBlank, PanningAccepted, "  Valid range is 0-100", 26, 10, 52, 12};
 const ValueFieldMember CommandLineField = {
-    0,  13, 26, 58, ClearsNever, PlayerCommandAccepted, "Include path AND DMP.EXE",
-    26, 10, 52, 12};
+    0, 13, 26, 58, ClearsNever, PlayerCommandAccepted, "Include path AND DMP.EXE", 26, 10, 52, 12};
 
 static bool ClearsSwitch(const ValueFieldMember& Member, const Str& Line) {
   switch (Member.Clears) {
-    case ClearsOnBlankOrZero: return Line == " " || Line == "0";
-    case ClearsOnBlank: return Line == " ";
-    case ClearsNever: return false;
+    case ClearsOnBlankOrZero:
+      return Line == " " || Line == "0";
+    case ClearsOnBlank:
+      return Line == " ";
+    case ClearsNever:
+      return false;
   }
   return false;
 }

@@ -50,7 +50,8 @@ std::vector<Frame> KeyWaits(const Result& run) {
 std::string ItemText(const Frame& f, int col, int row) {
   int width = col == 10 ? 49 : 39;  // the Options menu draws from column 10
   std::string s;
-  for (int c = col; c < col + width; ++c) s += f.ch(c, row) == 0 ? ' ' : static_cast<char>(f.ch(c, row));
+  for (int c = col; c < col + width; ++c)
+    s += f.ch(c, row) == 0 ? ' ' : static_cast<char>(f.ch(c, row));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
@@ -77,10 +78,11 @@ TEST(OptionsMenu, ItemsStandUnderTheirBracketsInTheWindow) {
   ASSERT_TRUE(run.script_ended);
   const Frame& f = run.last();
   EXPECT_TRUE(HasFrame(f, 8, 1, 60, 14, 0x78));
-  const char* texts[12] = {"Playback rate   []", "IRQ             []", "Base Port       []",
-                           "DMA Channel     []", "Sound Device    []", "Quality mode    [OFF]",
-                           "Volume          []", "Digital Effect# []", "Looping         [ON]",
-                           "Random order    [OFF]", "Screen rows     []", "Command line    [DMP.EXE]"};
+  const char* texts[12] = {
+      "Playback rate   []",    "IRQ             []", "Base Port       []",
+      "DMA Channel     []",    "Sound Device    []", "Quality mode    [OFF]",
+      "Volume          []",    "Digital Effect# []", "Looping         [ON]",
+      "Random order    [OFF]", "Screen rows     []", "Command line    [DMP.EXE]"};
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(ItemText(f, 10, 2 + i), texts[i]) << "item " << i;
     EXPECT_EQ(f.ch(26, 2 + i), '[') << "item " << i;
@@ -97,10 +99,11 @@ TEST(AdvancedOptionsMenu, ItemsStandUnderTheirBracketsInTheWindow) {
   ASSERT_TRUE(run.script_ended);
   const Frame& f = run.last();
   EXPECT_TRUE(HasFrame(f, 17, 1, 59, 12, 0x78));
-  const char* texts[10] = {"Mono mode       [OFF]", "8-bit mode      [OFF]", "Buffer size     []",
-                           "Panning         []",    "Extended tempos [ON]",  "DMA mode (GUS)  [ON]",
-                           "GUS timer (GUS) [ON]",  "Use EMS         [ON]",  "Screen output   [ON]",
-                           "Windows will be [DRAWN]"};
+  const char* texts[10] = {"Mono mode       [OFF]", "8-bit mode      [OFF]",
+                           "Buffer size     []",    "Panning         []",
+                           "Extended tempos [ON]",  "DMA mode (GUS)  [ON]",
+                           "GUS timer (GUS) [ON]",  "Use EMS         [ON]",
+                           "Screen output   [ON]",  "Windows will be [DRAWN]"};
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(ItemText(f, 19, 2 + i), texts[i]) << "item " << i;
     EXPECT_EQ(f.ch(35, 2 + i), '[') << "item " << i;
@@ -153,11 +156,11 @@ TEST(OptionMenus, LeftAndRightMoveBetweenTheMenusRestoringEachArea) {
 }
 
 struct FieldCase {
-  const char* menu;     // the key that opens the menu
-  const char* item;     // the hot letter of the field's item
-  const char* before;   // PlayerOptions in VORK.CFG
-  const char* typed;    // the key script typed into the field
-  const char* after;    // PlayerOptions afterwards
+  const char* menu;    // the key that opens the menu
+  const char* item;    // the hot letter of the field's item
+  const char* before;  // PlayerOptions in VORK.CFG
+  const char* typed;   // the key script typed into the field
+  const char* after;   // PlayerOptions afterwards
 };
 
 TEST(ValueFields, AcceptedAndClearingEntries) {
@@ -249,7 +252,8 @@ TEST(ValueFields, RefusedEntriesShowTheirBoxAndAskAgain) {
         if (r != c.field_row) {
           EXPECT_EQ(Differences(typed, field, c.x1, r, c.x2 + 2, r), 0) << "row " << r;
         }
-      EXPECT_EQ(field.text(c.field_col, c.field_row, 5), std::string(5, ' ')) << "Enter cleared the field";
+      EXPECT_EQ(field.text(c.field_col, c.field_row, 5), std::string(5, ' '))
+          << "Enter cleared the field";
       EXPECT_EQ(field.attr(c.field_col, c.field_row), 0x30);
     }
 
@@ -268,10 +272,8 @@ TEST(ValueFields, OpenOverTheBlankedBracketsWithTheCursorInTheFirstCell) {
     const char* options;
     int bracket, close, row;
   } cases[] = {
-      {"Alt-O", "p", " -S44100", 26, 32, 2},
-      {"Alt-O", "v", "", 26, 27, 8},
-      {"Alt-A", "b", " -T4096", 35, 40, 4},
-      {"Alt-A", "p", " -N50", 35, 38, 5},
+      {"Alt-O", "p", " -S44100", 26, 32, 2}, {"Alt-O", "v", "", 26, 27, 8},
+      {"Alt-A", "b", " -T4096", 35, 40, 4},  {"Alt-A", "p", " -N50", 35, 38, 5},
       {"Alt-O", "c", "", 26, 34, 13},  // DMP.EXE
   };
   for (const auto& c : cases) {
@@ -340,11 +342,12 @@ TEST(PlayerCommand, ACommandWiderThanTheMenuIsWrittenInFull) {
   EXPECT_EQ(f.attr(10 + static_cast<int>(item.size()) - 1, 13), 0x70);
   EXPECT_NE(f.attr(10 + static_cast<int>(item.size()), 13), 0x70) << "blanks after the item";
 
-  // Closing the menu puts its saved area back as it was.
+  // Closing the menu puts its saved area back, and the list's redraw the
+  // cells right of it that the item ran over.
   Result closed = home.run("Alt-O Esc");
   std::vector<Frame> waits = KeyWaits(closed);
   ASSERT_GE(waits.size(), 3u);
-  EXPECT_EQ(Differences(waits[waits.size() - 3], closed.last(), 8, 1, 62, 15), 0);
+  EXPECT_EQ(Differences(waits[waits.size() - 3], closed.last(), 0, 0, 79, 24), 0);
 }
 
 TEST(PlayerCommand, TheClosingBracketOfAWrappedItemIsBlankedWhereItStands) {

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string Line() { return std::string(PlayerOptions.view()); }
+std::string Line() {
+  return std::string(PlayerOptions.view());
+}
 
 struct ValueCase {
   const char* line;
@@ -25,13 +27,13 @@ TEST(SwitchValue, TakesTheTextBehindTheFirstDashAndLetter) {
       {" -S60000 -I7", 'S', "60000"},
       {" -S60000 -I7", 'I', "7"},
       {" -S60000 -I7", 'P', ""},
-      {" -S", 'S', ""},                    // the letter ends the line
-      {" -M -S60000", 'M', " -S60000"},    // the character behind the letter is always taken
-      {" -S  5", 'S', " "},                // ... and the value still ends at the next blank
-      {" -S60000 -S4000", 'S', "60000"},   // the first one counts
-      {" -s60000", 'S', ""},               // case matters
-      {"-S60000", 'S', "60000"},           // no blank in front
-      {"x-S5", 'S', "5"},                  // a dash anywhere counts
+      {" -S", 'S', ""},                   // the letter ends the line
+      {" -M -S60000", 'M', " -S60000"},   // the character behind the letter is always taken
+      {" -S  5", 'S', " "},               // ... and the value still ends at the next blank
+      {" -S60000 -S4000", 'S', "60000"},  // the first one counts
+      {" -s60000", 'S', ""},              // case matters
+      {"-S60000", 'S', "60000"},          // no blank in front
+      {"x-S5", 'S', "5"},                 // a dash anywhere counts
       {" -Sabc def", 'S', "abc"},
       {" -GT -G", 'G', "T"},
   };
@@ -51,24 +53,16 @@ struct StateCase {
 
 TEST(SwitchState, PresenceGivesTheOppositeOfTheAbsentState) {
   const StateCase cases[] = {
-      {"", "M", false, "OFF"},
-      {"", "L", true, "ON"},
-      {"", "GT", true, "ON"},
-      {"-", "M", false, "OFF"},
-      {" -M", "M", false, "ON"},
-      {" -M", "M", true, "OFF"},
-      {"-M", "M", false, "ON"},
-      {" -M -S1", "M", false, "ON"},
-      {" -MX", "M", false, "OFF"},       // a one-letter name needs a blank or the end behind it
-      {" -m", "M", false, "OFF"},
-      {"a-M b", "M", false, "ON"},
-      {" -GT", "G", true, "ON"},
-      {" -GT", "GT", true, "OFF"},
-      {" -G", "G", true, "OFF"},
-      {" -G", "GT", true, "ON"},
-      {" -GTX", "GT", true, "OFF"},      // what follows a two-letter name does not matter
-      {" -GT -G", "G", true, "OFF"},
-      {" -S60000 -8", "8", false, "ON"},
+      {"", "M", false, "OFF"},       {"", "L", true, "ON"},
+      {"", "GT", true, "ON"},        {"-", "M", false, "OFF"},
+      {" -M", "M", false, "ON"},     {" -M", "M", true, "OFF"},
+      {"-M", "M", false, "ON"},      {" -M -S1", "M", false, "ON"},
+      {" -MX", "M", false, "OFF"},  // a one-letter name needs a blank or the end behind it
+      {" -m", "M", false, "OFF"},    {"a-M b", "M", false, "ON"},
+      {" -GT", "G", true, "ON"},     {" -GT", "GT", true, "OFF"},
+      {" -G", "G", true, "OFF"},     {" -G", "GT", true, "ON"},
+      {" -GTX", "GT", true, "OFF"},  // what follows a two-letter name does not matter
+      {" -GT -G", "G", true, "OFF"}, {" -S60000 -8", "8", false, "ON"},
   };
   for (const auto& c : cases) {
     PlayerOptions = c.line;
@@ -96,9 +90,9 @@ TEST(RemoveSwitch, DeletesTheFirstOccurrenceWithOneBlank) {
       {" -s60000", 'S', " -s60000"},
       {"-S60000", 'S', ""},
       {"-S60000 -I7", 'S', "-I7"},
-      {"x-S5", 'S', ""},                 // at the end the character in front goes too
+      {"x-S5", 'S', ""},  // at the end the character in front goes too
       {"ab-S5", 'S', "a"},
-      {" -M  -S1", 'M', "  -S1"},        // only the blank that ends the switch goes
+      {" -M  -S1", 'M', "  -S1"},  // only the blank that ends the switch goes
       {" -M -S60000", 'M', " -S60000"},
       {" -GT -G", 'G', " -GT"},
       {" -G -GT", 'G', " -GT"},

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string Line() { return std::string(PlayerOptions.view()); }
+std::string Line() {
+  return std::string(PlayerOptions.view());
+}
 
 struct CycleCase {
   const char* name;
@@ -29,7 +31,10 @@ TEST(Cycles, RunFromAbsentBackToAbsent) {
        CycleSoundDevice,
        'C',
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", ""}},
-      {"Digital Effect#", CycleDigitalEffect, 'F', {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", ""}},
+      {"Digital Effect#",
+       CycleDigitalEffect,
+       'F',
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", ""}},
       {"Screen rows", CycleScreenRows, 'Z', {"25", "50", ""}},
   };
   for (const auto& c : cases) {
@@ -50,9 +55,9 @@ struct StepCase {
 
 TEST(Cycles, StepFromHandWrittenValues) {
   const StepCase cases[] = {
-      {CycleIrq, " -I10 -M", " -M -I10"},      // an unknown number stays, moved to the end
+      {CycleIrq, " -I10 -M", " -M -I10"},  // an unknown number stays, moved to the end
       {CycleIrq, " -I3 -M", " -M -I5"},
-      {CycleIrq, " -Ixyz", " -I2"},            // not a number counts as absent
+      {CycleIrq, " -Ixyz", " -I2"},  // not a number counts as absent
       {CycleIrq, " -I$7 -M", " -M"},
       {CycleBasePort, " -P300", " -P310"},
       {CycleBasePort, " -Pab -Q", " -Q -P210"},
@@ -162,37 +167,38 @@ TEST(ItemTexts, EmptyLine) {
   PlayerOptions = "";
   PlayerCommand = "DMP.EXE";
   ExplodingWindows = 2;
-  EXPECT_EQ(OptionsItems(), (std::vector<std::string>{
-                                "^Playback rate   []", "^IRQ             []", "^Base Port       []",
-                                "^DMA Channel     []", "^Sound Device    []", "^Quality mode    [OFF]",
-                                "^Volume          []", "Digital ^Effect# []", "^Looping         [ON]",
-                                "^Random order    [OFF]", "Scree^n rows     []",
-                                "^Command line    [DMP.EXE]"}));
-  EXPECT_EQ(AdvancedItems(), (std::vector<std::string>{
-                                 "^Mono mode       [OFF]", "^8-bit mode      [OFF]",
-                                 "^Buffer size     []", "^Panning         []",
-                                 "E^xtended tempos [ON]", "^DMA mode (GUS)  [ON]",
-                                 "GUS ^timer (GUS) [ON]", "Use ^EMS         [ON]",
-                                 "^Screen output   [ON]", "^Windows will be [DRAWN]"}));
+  EXPECT_EQ(OptionsItems(),
+            (std::vector<std::string>{
+                "^Playback rate   []", "^IRQ             []", "^Base Port       []",
+                "^DMA Channel     []", "^Sound Device    []", "^Quality mode    [OFF]",
+                "^Volume          []", "Digital ^Effect# []", "^Looping         [ON]",
+                "^Random order    [OFF]", "Scree^n rows     []", "^Command line    [DMP.EXE]"}));
+  EXPECT_EQ(AdvancedItems(),
+            (std::vector<std::string>{"^Mono mode       [OFF]", "^8-bit mode      [OFF]",
+                                      "^Buffer size     []", "^Panning         []",
+                                      "E^xtended tempos [ON]", "^DMA mode (GUS)  [ON]",
+                                      "GUS ^timer (GUS) [ON]", "Use ^EMS         [ON]",
+                                      "^Screen output   [ON]", "^Windows will be [DRAWN]"}));
 }
 
 TEST(ItemTexts, EverySwitchSet) {
-  PlayerOptions = " -S44100 -I7 -P220 -D1 -C9 -Q -A$3E7 -F3 -L -O -Z50 -M -8 -T4096 -N0 -E -G -GT -B -X";
+  PlayerOptions =
+      " -S44100 -I7 -P220 -D1 -C9 -Q -A$3E7 -F3 -L -O -Z50 -M -8 -T4096 -N0 -E -G -GT -B -X";
   PlayerCommand = "C:\\PLAYERS\\DMP.EXE";
   ExplodingWindows = 1;
-  EXPECT_EQ(OptionsItems(), (std::vector<std::string>{
-                                "^Playback rate   [44100]", "^IRQ             [7]",
-                                "^Base Port       [220]", "^DMA Channel     [1]",
-                                "^Sound Device    [Gravis Ultrasound]", "^Quality mode    [ON]",
-                                "^Volume          [$3E7]", "Digital ^Effect# [3]",
-                                "^Looping         [OFF]", "^Random order    [ON]",
-                                "Scree^n rows     [50]", "^Command line    [C:\\PLAYERS\\DMP.EXE]"}));
-  EXPECT_EQ(AdvancedItems(), (std::vector<std::string>{
-                                 "^Mono mode       [ON]", "^8-bit mode      [ON]",
-                                 "^Buffer size     [4096]", "^Panning         [0]",
-                                 "E^xtended tempos [OFF]", "^DMA mode (GUS)  [OFF]",
-                                 "GUS ^timer (GUS) [OFF]", "Use ^EMS         [OFF]",
-                                 "^Screen output   [OFF]", "^Windows will be [BLOWN]"}));
+  EXPECT_EQ(OptionsItems(),
+            (std::vector<std::string>{
+                "^Playback rate   [44100]", "^IRQ             [7]", "^Base Port       [220]",
+                "^DMA Channel     [1]", "^Sound Device    [Gravis Ultrasound]",
+                "^Quality mode    [ON]", "^Volume          [$3E7]", "Digital ^Effect# [3]",
+                "^Looping         [OFF]", "^Random order    [ON]", "Scree^n rows     [50]",
+                "^Command line    [C:\\PLAYERS\\DMP.EXE]"}));
+  EXPECT_EQ(AdvancedItems(),
+            (std::vector<std::string>{"^Mono mode       [ON]", "^8-bit mode      [ON]",
+                                      "^Buffer size     [4096]", "^Panning         [0]",
+                                      "E^xtended tempos [OFF]", "^DMA mode (GUS)  [OFF]",
+                                      "GUS ^timer (GUS) [OFF]", "Use ^EMS         [OFF]",
+                                      "^Screen output   [OFF]", "^Windows will be [BLOWN]"}));
 }
 
 struct FieldCase {
