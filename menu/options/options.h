@@ -79,3 +79,9 @@ Str FieldShownValue(const ValueFieldMember& Member);
 
 // Reads lines in place of the item's value until one is not refused.
 void ValueField(const ValueFieldMember& Member);
+
+// An item that shows a long value (a long player command, a value written
+// by hand into VORK.CFG) runs over the window's border and on into the rows
+// below, past the area the menu saves. Both option menus therefore also keep
+// the main window's rows and put them back when they close.
+constexpr int MainWindowCells = 80 * 23;

@@ -342,9 +342,21 @@ TEST(PlayerCommand, ACommandWiderThanTheMenuIsWrittenInFull) {
   EXPECT_EQ(f.attr(10 + static_cast<int>(item.size()) - 1, 13), 0x70);
   EXPECT_NE(f.attr(10 + static_cast<int>(item.size()), 13), 0x70) << "blanks after the item";
 
-  // Closing the menu puts its saved area back, and the list's redraw the
-  // cells right of it that the item ran over.
-  Result closed = home.run("Alt-O Esc");
+  // Closing the menu puts back everything the item ran over, the frame of the
+  // main window and the rows below included, whatever the command's length.
+  for (size_t length : {37u, 62u, 120u, 255u}) {
+    std::string name = "C:\\" + std::string(length - 11, 'P') + "\\DMP.EXE";
+    Home wide("", name.substr(0, length));
+    Result closed = wide.run("Alt-O Esc");
+    std::vector<Frame> waits = KeyWaits(closed);
+    ASSERT_GE(waits.size(), 3u);
+    EXPECT_EQ(Differences(waits[waits.size() - 3], closed.last(), 0, 0, 79, 24), 0) << length;
+  }
+}
+
+TEST(AdvancedOptionsMenu, ALongHandWrittenValuePutsTheScreenRightWhenTheMenuCloses) {
+  Home home(" -T" + std::string(200, '7'));
+  Result closed = home.run("Alt-A Esc");
   std::vector<Frame> waits = KeyWaits(closed);
   ASSERT_GE(waits.size(), 3u);
   EXPECT_EQ(Differences(waits[waits.size() - 3], closed.last(), 0, 0, 79, 24), 0);
