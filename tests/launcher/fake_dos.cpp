@@ -20,12 +20,27 @@ std::string Upper(std::string s) {
   return s;
 }
 
+std::string FilePart(const std::string& s) {
+  size_t at = s.find_last_of(":\\");
+  return at == std::string::npos ? s : s.substr(at + 1);
+}
+std::string DirPart(const std::string& s) { return s.substr(0, s.size() - FilePart(s).size()); }
+
+// The current directory's own files carry no directory.
+std::string Canonical(const std::string& path) {
+  std::string current = std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":\\" + g_dos.current_dir;
+  if (current.back() != '\\') current += '\\';
+  std::string p = Upper(path);
+  if (DirPart(p) == Upper(current)) return FilePart(p);
+  return p;
+}
+
 dos::Error Deliver() {
   if (g_next >= g_matches.size()) return dos::kNoMoreFiles;
   auto* fd = static_cast<dos::FindData*>(g_dos.dta);
   std::memset(fd, 0, sizeof *fd);
   fd->attr = g_matches[g_next].attr;
-  std::strncpy(fd->name, g_matches[g_next].name.c_str(), 12);
+  std::strncpy(fd->name, FilePart(g_matches[g_next].name).c_str(), 12);
   g_next++;
   return dos::kOk;
 }
@@ -89,7 +104,7 @@ Error find_first(const char* path, uint8_t attr_mask) {
   fake::g_next = 0;
   for (const auto& f : g_dos.files) {
     bool plain = (f.attr & (kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume)) == 0;
-    if (fake::Upper(path) == f.name && (plain || (f.attr & attr_mask))) fake::g_matches.push_back(f);
+    if (fake::Canonical(path) == f.name && (plain || (f.attr & attr_mask))) fake::g_matches.push_back(f);
   }
   if (fake::g_matches.empty()) return kFileNotFound;
   return fake::Deliver();
@@ -99,13 +114,22 @@ Error find_next() { return fake::Deliver(); }
 
 Error remove(const char* path) {
   for (size_t i = 0; i < g_dos.files.size(); ++i) {
-    if (g_dos.files[i].name != fake::Upper(path)) continue;
+    if (g_dos.files[i].name != fake::Canonical(path)) continue;
     if (g_dos.files[i].attr & kAttrReadOnly) return kAccessDenied;
     g_dos.events.push_back(std::string("remove ") + path);
     g_dos.files.erase(g_dos.files.begin() + static_cast<long>(i));
     return kOk;
   }
   return kFileNotFound;
+}
+
+const char* program_path() { return g_dos.program_path.c_str(); }
+uint8_t current_drive() { return g_dos.current_drive; }
+Error get_current_dir(uint8_t drive, char out[256]) {
+  if (drive != 0) return kInvalidDrive;
+  std::strncpy(out, g_dos.current_dir.c_str(), 255);
+  out[255] = '\0';
+  return kOk;
 }
 
 Error resize_memory(uint16_t paragraphs) {

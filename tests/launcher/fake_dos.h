@@ -22,7 +22,7 @@ struct Exec {
 };
 
 struct File {
-  std::string name;  // 8.3, upper case
+  std::string name;  // 8.3, upper case; with "X:\DIR\" in front when not in the current directory
   uint8_t attr;
 };
 
@@ -42,6 +42,9 @@ struct Dos {
   uint16_t resized_to = 0;
   void* dta = nullptr;
   uint16_t pending_status = 0;
+  std::string program_path = "C:\\VORK\\VORK.EXE";
+  uint8_t current_drive = 2;
+  std::string current_dir = "VORK";  // of the current drive
 };
 
 Dos& state();

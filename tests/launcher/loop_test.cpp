@@ -192,3 +192,37 @@ TEST(IgnoreBreakHandler, LeavesTheRegistersAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Loop, CleanUpReachesTheProgramsDirectoryWhenTheBatchEndsElsewhere) {
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string current_dir;
+    Strings removed;
+  } cases[] = {
+      {"started from its own directory", "C:\\VORK\\VORK.EXE", "VORK",
+       {"remove VORKTMP.TMP", "remove RUNDMP.BAT"}},
+      {"own directory in another case", "C:\\vork\\VORK.EXE", "VORK",
+       {"remove VORKTMP.TMP", "remove RUNDMP.BAT"}},
+      {"started elsewhere", "C:\\VORK\\VORK.EXE", "HOME",
+       {"remove C:\\VORK\\VORKTMP.TMP", "remove C:\\VORK\\RUNDMP.BAT"}},
+      {"programs in a root", "Z:\\VORK.EXE", "HOME", {"remove Z:\\VORKTMP.TMP", "remove Z:\\RUNDMP.BAT"}},
+      {"programs too deep to join a name", "C:\\" + std::string(50, 'D') + "\\VORK.EXE", "HOME", {}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fake::state().program_path = c.program;
+    fake::state().current_dir = c.current_dir;
+    std::string own = c.program.substr(0, c.program.rfind('\\') + 1);
+    for (auto& ch : own) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // What the menu program wrote into its own directory.
+    fake::state().files = {{own == "C:\\VORK\\" && c.current_dir == "VORK" ? "VORKTMP.TMP" : own + "VORKTMP.TMP", 0},
+                           {own == "C:\\VORK\\" && c.current_dir == "VORK" ? "RUNDMP.BAT" : own + "RUNDMP.BAT", 0}};
+    Strings events = Launch({4, 1});
+    EXPECT_EQ(events, Cycle({{kMenu, kBatch}, c.removed, {kMenu}})) << c.what;
+  }
+}
+
+}  // namespace

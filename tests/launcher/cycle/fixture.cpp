@@ -6,6 +6,8 @@
 //   N       end with exit code N
 //   play    write rundmp.bat ($FIXTURE_BATCH, '|' between lines) and
 //           vorktmp.tmp into the current directory, end with 3
+//   play-own  the same, into the directory the program lives in (as the
+//           menu program does), keeping the current directory
 //   break   end by Ctrl-C;  break-all  Ctrl-C to the parent too, then end by it
 //   crash   end on a crash signal
 //   tail    end with the number of the first word of the tail
@@ -87,9 +89,14 @@ int main(int argc, char** argv) {
   }
   std::string action = run < static_cast<int>(plan.size()) ? plan[run] : "1";
 
-  if (action == "play") {
-    WriteDosFile("vorktmp.tmp", "C:\\SONG.MOD\r\n");
-    WriteDosFile("rundmp.bat", BatchText());
+  if (action == "play" || action == "play-own") {
+    std::string at;
+    if (action == "play-own") {
+      at = dos::program_path();
+      at.resize(at.find_last_of("\\:") + 1);
+    }
+    WriteDosFile((at + "vorktmp.tmp").c_str(), "C:\\SONG.MOD\r\n");
+    WriteDosFile((at + "rundmp.bat").c_str(), BatchText());
     dos::terminate(3);
   }
   if (action == "break" || action == "break-all" || action == "crash") {
