@@ -1,6 +1,7 @@
 // Stands in for the menu program, the player or the interpreter in scenario
 // tests. Each run appends one line to the host file $FIXTURE_LOG:
-//   NAME count=[N] tail=[...] fcb1=[D:NAME....EXT] fcb2=[...] dir=[C:\X] args=[a|b]
+//   NAME count=[N] tail=[...] fcb1=[D:NAME....EXT] fcb2=[...] dir=[C:\X] args=[a|b] t=[ns]
+// (t: CLOCK_MONOTONIC at the start, for benchmarks)
 // and then does what $FIXTURE_<NAME without extension> says for this run
 // (comma-separated, one item per run of this name, in order):
 //   N       end with exit code N
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,12 @@ std::string Field(const uint8_t* f) {
   s += ':';
   s.append(reinterpret_cast<const char*>(f) + 1, 11);
   return s;
+}
+
+long long Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
 void WriteDosFile(const char* name, const std::string& bytes) {
@@ -78,7 +86,7 @@ int main(int argc, char** argv) {
     out << name << " count=[" << int(tail[0]) << "] tail=["
         << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=[" << Field(dos::fcb1())
         << "] fcb2=[" << Field(dos::fcb2()) << "] dir=[" << char('A' + dos::current_drive()) << ":\\" << dir
-        << "] args=[" << args << "]\n";
+        << "] args=[" << args << "] t=[" << Now() << "]\n";
   }
 
   std::vector<std::string> plan;
