@@ -166,6 +166,7 @@ TEST_F(Cycle, PlayRequestRunsThePlayerAndCleansUp) {
   EXPECT_EQ(Field(player[0], "tail"), " @VORKTMP.TMP -S22000 -X");
   EXPECT_EQ(Field(player[0], "fcb1"), "@:@VORKTMPTMP");
   EXPECT_EQ(Field(player[0], "fcb2"), "@:-S22000    ");
+  EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD");
   Strings menu = Runs("VORKUI.EXE");
   ASSERT_EQ(menu.size(), 3u);
   EXPECT_EQ(Field(player[0], "dir"), Field(menu[0], "dir"));
@@ -269,6 +270,7 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   Strings player = Runs("DMP.EXE");
   ASSERT_EQ(player.size(), 1u) << "the failed start must not play the old list again";
   EXPECT_EQ(Field(player[0], "tail"), " @VORKTMP.TMP -X");
+  EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD") << "read from the player's own directory";
   EXPECT_EQ(Runs("VORKUI.EXE").size(), 3u);
   EXPECT_EQ(r.line_output, "Bad command or file name\r\n") << "the batch step after the failed start";
   EXPECT_TRUE(Exists("run/vork/VORK.EXE")) << "the user's own programs directory";

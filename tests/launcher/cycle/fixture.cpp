@@ -1,7 +1,10 @@
 // Stands in for the menu program, the player or the interpreter in scenario
 // tests. Each run appends one line to the host file $FIXTURE_LOG:
 //   NAME count=[N] tail=[...] fcb1=[D:NAME....EXT] fcb2=[...] dir=[C:\X] args=[a|b] t=[ns]
-// (t: CLOCK_MONOTONIC at the start, for benchmarks)
+// (t: CLOCK_MONOTONIC at the start, for benchmarks), and when a word of the
+// tail is @NAME, list=[...] with the lines of that file ('|' between them),
+// read from the current directory or else from the program's own, as the
+// player reads its play list.
 // and then does what $FIXTURE_<NAME without extension> says for this run
 // (comma-separated, one item per run of this name, in order):
 //   N       end with exit code N
@@ -38,6 +41,12 @@ std::string Field(const uint8_t* f) {
   return s;
 }
 
+std::string OwnDir() {
+  std::string at = dos::program_path();
+  at.resize(at.find_last_of("\\:") + 1);
+  return at;
+}
+
 long long Now() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -50,6 +59,32 @@ void WriteDosFile(const char* name, const std::string& bytes) {
   uint16_t done;
   dos::write(h, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
   dos::close(h);
+}
+
+std::string ReadDosFile(const std::string& name) {
+  dos::Handle h;
+  if (dos::open(name.c_str(), dos::kOpenRead, h) != dos::kOk) return "(missing)";
+  std::string bytes;
+  char buf[512];
+  uint16_t done = 0;
+  while (dos::read(h, buf, sizeof buf, done) == dos::kOk && done > 0) bytes.append(buf, done);
+  dos::close(h);
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r') continue;
+    out += bytes[i] == '\n' ? (i + 1 < bytes.size() ? "|" : "") : std::string(1, bytes[i]);
+  }
+  return out;
+}
+
+std::string PlayList(const uint8_t* tail, const std::string& own_dir) {
+  std::string text(reinterpret_cast<const char*>(tail + 1), tail[0]);
+  size_t at = text.find(" @");
+  if (at == std::string::npos) return "";
+  std::string name = text.substr(at + 2, text.find(' ', at + 2) - at - 2);
+  std::string list = ReadDosFile(name);
+  if (list == "(missing)") list = ReadDosFile(own_dir + name);
+  return " list=[" + list + "]";
 }
 
 std::string BatchText() {
@@ -86,7 +121,7 @@ int main(int argc, char** argv) {
     out << name << " count=[" << int(tail[0]) << "] tail=["
         << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=[" << Field(dos::fcb1())
         << "] fcb2=[" << Field(dos::fcb2()) << "] dir=[" << char('A' + dos::current_drive()) << ":\\" << dir
-        << "] args=[" << args << "] t=[" << Now() << "]\n";
+        << "] args=[" << args << "] t=[" << Now() << "]" << PlayList(tail, OwnDir()) << "\n";
   }
 
   std::vector<std::string> plan;
@@ -98,11 +133,7 @@ int main(int argc, char** argv) {
   std::string action = run < static_cast<int>(plan.size()) ? plan[run] : "1";
 
   if (action == "play" || action == "play-own") {
-    std::string at;
-    if (action == "play-own") {
-      at = dos::program_path();
-      at.resize(at.find_last_of("\\:") + 1);
-    }
+    std::string at = action == "play-own" ? OwnDir() : "";
     WriteDosFile((at + "vorktmp.tmp").c_str(), "C:\\SONG.MOD\r\n");
     WriteDosFile((at + "rundmp.bat").c_str(), BatchText());
     dos::terminate(3);
