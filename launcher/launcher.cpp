@@ -1,9 +1,10 @@
 // The launcher loop: start-up, the cycle between the menu program and the
 // batch file, and the clean-up after each batch run.
+#include "launcher/launcher.h"
+
 #include <cstring>
 
 #include "common/start_token.h"
-#include "launcher/launcher.h"
 
 const char MenuProgramName[] = "vorkui.exe";
 const char BatchFileName[] = "rundmp.bat";
@@ -62,8 +63,6 @@ static void FindProgramDir() {
   ProgramDir[End] = '\0';
 }
 
-static char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 static bool ProgramDirIsCurrent() {
   CurrentDir[0] = static_cast<char>('A' + dos::current_drive());
   CurrentDir[1] = ':';
@@ -105,9 +104,9 @@ void LauncherMain() {
   }
 
   for (;;) {
-    static const char MenuTail[] = {' ', StartToken[0], StartToken[1], StartToken[2], StartToken[3],
-                                    StartToken[4], StartToken[5], ' ', '\r', '\0'};
-    SetTailText(MenuTail);
+    SetTailText(" ");
+    std::strcat(reinterpret_cast<char*>(TailBuffer + 1), StartToken);
+    std::strcat(reinterpret_cast<char*>(TailBuffer + 1), " \r");
     RunProgram(MenuProgramName, reinterpret_cast<char*>(TailBuffer + 1));
     if (ChildStatus < 3) break;
 

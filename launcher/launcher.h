@@ -49,4 +49,7 @@ void RunProgram(const char* name, char* tail);
 bool TryStart();
 void RunThroughInterpreter();
 bool FindEnvironmentValue(const char* name, const char*& value);
+inline char UpCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 void FillFcbsFromTail(const char* tail);

@@ -60,12 +60,15 @@ struct Tree {
   }
 };
 
-std::string Dos(const char* name) { return std::string(VORK_DOS_DIR) + "/" + name; }
+std::string Dos(const char* name) {
+  return std::string(VORK_DOS_DIR) + "/" + name;
+}
 
 std::vector<char*> Environment(std::vector<std::string>& storage) {
   std::vector<char*> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "VORK_", 5) != 0 && std::strncmp(*e, "FIXTURE_", 8) != 0) storage.push_back(*e);
+    if (std::strncmp(*e, "VORK_", 5) != 0 && std::strncmp(*e, "FIXTURE_", 8) != 0)
+      storage.push_back(*e);
   for (auto& s : storage) env.push_back(s.data());
   env.push_back(nullptr);
   return env;
@@ -78,9 +81,12 @@ bool Memory(pid_t pid, long& rss, long& pss) {
   long value;
   rss = pss = -1;
   while (in >> key) {
-    if (key == "Rss:" && in >> value) rss = value;
-    else if (key == "Pss:" && in >> value) pss = value;
-    else in.ignore(1 << 20, '\n');
+    if (key == "Rss:" && in >> value)
+      rss = value;
+    else if (key == "Pss:" && in >> value)
+      pss = value;
+    else
+      in.ignore(1 << 20, '\n');
   }
   return rss >= 0 && pss >= 0;
 }
@@ -105,7 +111,8 @@ void LauncherMemoryWhileAChildRuns(benchmark::State& state) {
     tree.Copy(FIXTURE_PROGRAM, "prog/vorkui.exe");
     fs::create_directories(tree.path + "/home");
     std::vector<std::string> storage = {"VORK_DISPLAY=headless", "VORK_DRIVES=C=" + tree.path,
-                                        "FIXTURE_LOG=" + tree.path + "/log", "FIXTURE_VORKUI=sleep:400"};
+                                        "FIXTURE_LOG=" + tree.path + "/log",
+                                        "FIXTURE_VORKUI=sleep:400"};
     auto env = Environment(storage);
     std::string program = tree.path + "/prog/VORK.EXE";
     char* argv[] = {program.data(), nullptr};
@@ -149,8 +156,8 @@ BENCHMARK(LauncherMemoryWhileAChildRuns)->Iterations(1)->Unit(benchmark::kMillis
 struct Terminal {
   int master = -1;
   pid_t pid = -1;
-  std::string output;                 // everything read so far
-  std::vector<long long> arrivals;    // when each byte of `output` was read
+  std::string output;               // everything read so far
+  std::vector<long long> arrivals;  // when each byte of `output` was read
   ~Terminal() {
     if (pid > 0) {
       kill(pid, SIGKILL);
@@ -195,7 +202,8 @@ void EnterToPlayerAndBackToTheBrowser(benchmark::State& state) {
   int done = 0;
   for (auto _ : state) {
     Tree tree;
-    for (const char* p : {"VORK.EXE", "vorkui.exe", "COMMAND.COM"}) tree.Copy(Dos(p), std::string("PROG/") + p);
+    for (const char* p : {"VORK.EXE", "vorkui.exe", "COMMAND.COM"})
+      tree.Copy(Dos(p), std::string("PROG/") + p);
     tree.Copy(FIXTURE_PROGRAM, "PROG/DMP.EXE");
     tree.Write("A.MOD", "not played: the player is a stand-in");
     tree.Write("VORK.CFG", "\\\r\n -X\r\nDMP.EXE\r\n0\r\n");

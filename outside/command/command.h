@@ -22,10 +22,10 @@ std::optional<std::string> LineAfterSwitch(std::string_view tail);
 enum class Builtin { kNone, kDrive, kCd, kEcho, kRem, kCall };
 
 struct Parsed {
-  bool quiet = false;    // an '@' in front: not echoed
+  bool quiet = false;  // an '@' in front: not echoed
   Builtin builtin = Builtin::kNone;
-  std::string name;      // the program, or the drive letter and colon
-  std::string rest;      // what follows the name, its leading blank kept
+  std::string name;  // the program, or the drive letter and colon
+  std::string rest;  // what follows the name, its leading blank kept
 };
 // Splits one line; an empty name means there is nothing to run (a blank
 // line or a label).

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kMaxCallDepth = 16;
 
-char Up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Up(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -101,7 +103,7 @@ void Shell::ChangeDir(std::string_view rest) {
     uint8_t drive = arg.empty() ? 0 : static_cast<uint8_t>(Up(arg[0]) - 'A' + 1);
     char dir[256] = {};
     if (drive > 26 || dos::get_current_dir(drive, dir) != dos::kOk) {
-      Print("Invalid drive specification\r\n");
+      Print("Invalid drive\r\n");
       return;
     }
     char letter = static_cast<char>(drive ? 'A' + drive - 1 : 'A' + dos::current_drive());
@@ -157,7 +159,7 @@ int Shell::Execute(std::string_view line, bool in_batch, bool* chained_batch) {
     case Builtin::kDrive: {
       uint8_t drive = static_cast<uint8_t>(p.name[0] - 'A');
       dos::set_current_drive(drive);
-      if (dos::current_drive() != drive) Print("Invalid drive specification\r\n");
+      if (dos::current_drive() != drive) Print("Invalid drive\r\n");
       break;
     }
     case Builtin::kCd:
@@ -177,7 +179,9 @@ int Shell::Execute(std::string_view line, bool in_batch, bool* chained_batch) {
   return last_code_;
 }
 
-int Shell::RunLine(std::string_view line) { return Execute(line, false, nullptr); }
+int Shell::RunLine(std::string_view line) {
+  return Execute(line, false, nullptr);
+}
 
 int Shell::RunBatch(const std::string& path) {
   if (depth_ >= kMaxCallDepth) {

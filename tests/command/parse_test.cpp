@@ -82,11 +82,13 @@ TEST(MakeTail, CountCharactersAndCr) {
   struct Case {
     std::string rest;
     int count;
-  } cases[] = {{"", 0}, {" a", 2}, {"  a  ", 5}, {std::string(126, 'x'), 126}, {std::string(200, 'y'), 126}};
+  } cases[] = {
+      {"", 0}, {" a", 2}, {"  a  ", 5}, {std::string(126, 'x'), 126}, {std::string(200, 'y'), 126}};
   for (const auto& c : cases) {
     auto t = command::MakeTail(c.rest);
     EXPECT_EQ(t[0], c.count) << c.rest;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.data()) + 1, t[0]), c.rest.substr(0, c.count));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.data()) + 1, t[0]),
+              c.rest.substr(0, c.count));
     EXPECT_EQ(t[1 + c.count], '\r') << c.rest;
   }
 }
@@ -126,9 +128,10 @@ TEST(Candidates, Table) {
     Strings tried;
   } cases[] = {
       {"X", "", {"X.COM", "X.EXE", "X.BAT"}},
-      {"X", "C:\\DOS;D:\\TOOLS\\",
-       {"X.COM", "X.EXE", "X.BAT", "C:\\DOS\\X.COM", "C:\\DOS\\X.EXE", "C:\\DOS\\X.BAT", "D:\\TOOLS\\X.COM",
-        "D:\\TOOLS\\X.EXE", "D:\\TOOLS\\X.BAT"}},
+      {"X",
+       "C:\\DOS;D:\\TOOLS\\",
+       {"X.COM", "X.EXE", "X.BAT", "C:\\DOS\\X.COM", "C:\\DOS\\X.EXE", "C:\\DOS\\X.BAT",
+        "D:\\TOOLS\\X.COM", "D:\\TOOLS\\X.EXE", "D:\\TOOLS\\X.BAT"}},
       {"rundmp.bat", ";C:\\DOS;;", {"rundmp.bat", "C:\\DOS\\rundmp.bat"}},
       {"DMP.EXE", "C:", {"DMP.EXE", "C:DMP.EXE"}},
       {"x.com", "C:\\DOS", {"x.com", "C:\\DOS\\x.com"}},

@@ -78,10 +78,10 @@ TEST_F(Shell, BuiltinCommands) {
       {"REM a | b > c", ""},
       {"CD", "C:\\HOME\r\n"},
       {"CD C:", "C:\\HOME\r\n"},
-      {"CD Q:", "Invalid drive specification\r\n"},
+      {"CD Q:", "Invalid drive\r\n"},
       {"CD NOWHERE", "Invalid directory\r\n"},
       {"CD SUB", ""},
-      {"Q:", "Invalid drive specification\r\n"},
+      {"Q:", "Invalid drive\r\n"},
       {"C:", ""},
       {"", ""},
   };
@@ -142,7 +142,9 @@ TEST_F(Shell, SearchOrder) {
       {{"home/X.COM", "bin/X.EXE"}, "X.EXE", "X.EXE"},
       {{"home/X.TXT"}, "X.TXT", "(nothing)"},
       {{"home/SUB/X.EXE"}, "SUB\\X", "X.EXE"},
-      {{"bin/X.EXE"}, "SUB\\X", "(nothing)"},  // a name with a directory is not looked for along PATH
+      {{"bin/X.EXE"},
+       "SUB\\X",
+       "(nothing)"},  // a name with a directory is not looked for along PATH
   };
   for (const auto& c : cases) {
     fs::remove_all(tree.path() + "/home");

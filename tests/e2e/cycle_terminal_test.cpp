@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 using vt::TempTree;
 using vt::Tmux;
 
-const std::string kFixture = std::string(VORK_BINARY_DIR) + "/tests/launcher/cycle/launcher_fixture";
+const std::string kFixture =
+    std::string(VORK_BINARY_DIR) + "/tests/launcher/cycle/launcher_fixture";
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,7 +62,8 @@ void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<
   tree.file("music/B.MOD", "bb");
   tree.file("music/C.MOD", "ccc");
   tree.file("music/VORK.CFG", "C:\\MUSIC\r\n -S22000\r\nDMP.EXE\r\n0\r\n");
-  std::string script = "stty -g > ../before; '" + vork + "'; echo $? > ../code; stty -g > ../after; echo; echo DONE";
+  std::string script =
+      "stty -g > ../before; '" + vork + "'; echo $? > ../code; stty -g > ../after; echo; echo DONE";
   std::vector<std::string> all_env = env;
   all_env.push_back("VORK_DRIVES=C=" + tree.path());
   all_env.push_back("FIXTURE_LOG=" + tree.path() + "/log");
@@ -70,7 +72,9 @@ void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<
   ASSERT_TRUE(tmux.WaitFor("C.MOD")) << tmux.Dump();
   std::string untagged_a = RowWith(tmux, "A.MOD");
   // [C:\], ".", "..", then A.MOD: Space tags and moves down.
-  for (const char* key : {"Down", "Down", "Down", "Space", "Space", "Up", "Up", "Space", "Down", "Space"}) tmux.Send(key);
+  for (const char* key :
+       {"Down", "Down", "Down", "Space", "Space", "Up", "Up", "Space", "Down", "Space"})
+    tmux.Send(key);
   for (int i = 0; i < 250 && RowWith(tmux, "A.MOD") == untagged_a; ++i) usleep(20000);
   ASSERT_NE(RowWith(tmux, "A.MOD"), untagged_a) << "A.MOD shows its numbers\n" << tmux.Dump();
   tmux.Send("Enter");
@@ -79,7 +83,8 @@ void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<
   auto runs = PlayerRuns(tree);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(Field(runs[0], "tail"), " @VORKTMP.TMP -S22000");
-  EXPECT_EQ(Field(runs[0], "list"), "C:\\MUSIC\\A.MOD|C:\\MUSIC\\B.MOD|C:\\MUSIC\\A.MOD|C:\\MUSIC\\C.MOD");
+  EXPECT_EQ(Field(runs[0], "list"),
+            "C:\\MUSIC\\A.MOD|C:\\MUSIC\\B.MOD|C:\\MUSIC\\A.MOD|C:\\MUSIC\\C.MOD");
   // Back in the browser: the tags are gone, the settings kept.
   for (int i = 0; i < 250 && RowWith(tmux, "A.MOD") != untagged_a; ++i) usleep(20000);
   EXPECT_EQ(RowWith(tmux, "A.MOD"), untagged_a) << tmux.Dump();
@@ -113,7 +118,8 @@ TEST(CycleInTerminal, InstalledUnderAPrefixTheUserCannotWrite) {
   if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
   TempTree tree;
   std::string prefix = tree.path() + "/prefix";
-  std::string install = "cmake --install '" + std::string(VORK_BINARY_DIR) + "' --prefix '" + prefix + "' >/dev/null";
+  std::string install =
+      "cmake --install '" + std::string(VORK_BINARY_DIR) + "' --prefix '" + prefix + "' >/dev/null";
   ASSERT_EQ(std::system(install.c_str()), 0);
   std::string lib = prefix + "/lib/vork";
   fs::copy_file(kFixture, lib + "/DMP.EXE", fs::copy_options::overwrite_existing);

@@ -24,11 +24,14 @@ std::string FilePart(const std::string& s) {
   size_t at = s.find_last_of(":\\");
   return at == std::string::npos ? s : s.substr(at + 1);
 }
-std::string DirPart(const std::string& s) { return s.substr(0, s.size() - FilePart(s).size()); }
+std::string DirPart(const std::string& s) {
+  return s.substr(0, s.size() - FilePart(s).size());
+}
 
 // The current directory's own files carry no directory.
 std::string Canonical(const std::string& path) {
-  std::string current = std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":\\" + g_dos.current_dir;
+  std::string current =
+      std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":\\" + g_dos.current_dir;
   if (current.back() != '\\') current += '\\';
   std::string p = Upper(path);
   if (DirPart(p) == Upper(current)) return FilePart(p);
@@ -47,7 +50,9 @@ dos::Error Deliver() {
 
 }  // namespace
 
-Dos& state() { return g_dos; }
+Dos& state() {
+  return g_dos;
+}
 
 void reset() {
   g_dos = Dos{};
@@ -96,21 +101,28 @@ uint16_t child_status() {
   return s;
 }
 
-void set_dta(void* dta) { g_dos.dta = dta; }
-void* get_dta() { return g_dos.dta; }
+void set_dta(void* dta) {
+  g_dos.dta = dta;
+}
+void* get_dta() {
+  return g_dos.dta;
+}
 
 Error find_first(const char* path, uint8_t attr_mask) {
   fake::g_matches.clear();
   fake::g_next = 0;
   for (const auto& f : g_dos.files) {
     bool plain = (f.attr & (kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume)) == 0;
-    if (fake::Canonical(path) == f.name && (plain || (f.attr & attr_mask))) fake::g_matches.push_back(f);
+    if (fake::Canonical(path) == f.name && (plain || (f.attr & attr_mask)))
+      fake::g_matches.push_back(f);
   }
   if (fake::g_matches.empty()) return kFileNotFound;
   return fake::Deliver();
 }
 
-Error find_next() { return fake::Deliver(); }
+Error find_next() {
+  return fake::Deliver();
+}
 
 Error remove(const char* path) {
   for (size_t i = 0; i < g_dos.files.size(); ++i) {
@@ -123,8 +135,12 @@ Error remove(const char* path) {
   return kFileNotFound;
 }
 
-const char* program_path() { return g_dos.program_path.c_str(); }
-uint8_t current_drive() { return g_dos.current_drive; }
+const char* program_path() {
+  return g_dos.program_path.c_str();
+}
+uint8_t current_drive() {
+  return g_dos.current_drive;
+}
 Error get_current_dir(uint8_t drive, char out[256]) {
   if (drive != 0) return kInvalidDrive;
   std::strncpy(out, g_dos.current_dir.c_str(), 255);
@@ -136,13 +152,23 @@ Error resize_memory(uint16_t paragraphs) {
   g_dos.resized_to = paragraphs;
   return kOk;
 }
-bool get_break_check() { return g_dos.break_check; }
-void set_break_check(bool on) { g_dos.break_check = on; }
-void terminate(uint8_t code) { throw fake::Ended{code}; }
+bool get_break_check() {
+  return g_dos.break_check;
+}
+void set_break_check(bool on) {
+  g_dos.break_check = on;
+}
+void terminate(uint8_t code) {
+  throw fake::Ended{code};
+}
 
 }  // namespace dos
 
 namespace pc {
-IntHandler get_int_vector(uint8_t vector) { return fake::g_vectors[vector]; }
-void set_int_vector(uint8_t vector, IntHandler handler) { fake::g_vectors[vector] = handler; }
+IntHandler get_int_vector(uint8_t vector) {
+  return fake::g_vectors[vector];
+}
+void set_int_vector(uint8_t vector, IntHandler handler) {
+  fake::g_vectors[vector] = handler;
+}
 }  // namespace pc

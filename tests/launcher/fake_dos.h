@@ -35,7 +35,7 @@ struct Outcome {
 struct Dos {
   std::string environment;  // strings with their NULs; the final empty one is added
   std::function<Outcome(const Exec&)> on_exec;
-  std::vector<File> files;   // the current directory
+  std::vector<File> files;  // the current directory
   std::vector<Exec> execs;
   std::vector<std::string> events;  // "exec PATH", "remove NAME", in order
   bool break_check = true;

@@ -2,10 +2,9 @@
 // tree, the fixture standing in for the menu program, the player and (where
 // the test only needs to see what it gets) the interpreter.
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <strings.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,7 +87,7 @@ TEST_F(Cycle, StatusOfTheMenuProgramDecides) {
     const char* plan;
     bool batch;
   } cases[] = {
-      {"0", false}, {"1", false}, {"2", false},    {"3", true},
+      {"0", false}, {"1", false},  {"2", false},    {"3", true},
       {"4", true},  {"255", true}, {"break", true}, {"crash", true},
   };
   for (const auto& c : cases) {
@@ -251,7 +250,8 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   std::string saved = old_run ? old_run : "";
   setenv("XDG_RUNTIME_DIR", (tree.path() + "/run").c_str(), 1);
 
-  env = {{"FIXTURE_VORKUI", "play-own,255,1"}, {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP -X"}};
+  env = {{"FIXTURE_VORKUI", "play-own,255,1"},
+         {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP -X"}};
   vt::Options o;
   o.program = prefix + "/VORK.EXE";
   o.args = {};
@@ -272,7 +272,8 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   EXPECT_EQ(Field(player[0], "tail"), " @VORKTMP.TMP -X");
   EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD") << "read from the player's own directory";
   EXPECT_EQ(Runs("VORKUI.EXE").size(), 3u);
-  EXPECT_EQ(r.line_output, "Bad command or file name\r\n") << "the batch step after the failed start";
+  EXPECT_EQ(r.line_output, "Bad command or file name\r\n")
+      << "the batch step after the failed start";
   EXPECT_TRUE(Exists("run/vork/VORK.EXE")) << "the user's own programs directory";
   EXPECT_FALSE(Exists("run/vork/vorktmp.tmp"));
   EXPECT_FALSE(Exists("run/vork/rundmp.bat"));

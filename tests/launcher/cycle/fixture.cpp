@@ -20,10 +20,10 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
   char dir[256] = {};
   dos::get_current_dir(0, dir);
   std::string args;
-  for (int i = 1; i <= rtl::param_count(); ++i) args += (i > 1 ? "|" : "") + std::string(rtl::param_str(i).view());
+  for (int i = 1; i <= rtl::param_count(); ++i)
+    args += (i > 1 ? "|" : "") + std::string(rtl::param_str(i).view());
 
   int run = 0;
   const char* log = std::getenv("FIXTURE_LOG");
@@ -119,9 +120,10 @@ int main(int argc, char** argv) {
       if (line.rfind(name + " ", 0) == 0) ++run;
     std::ofstream out(log, std::ios::app);
     out << name << " count=[" << int(tail[0]) << "] tail=["
-        << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=[" << Field(dos::fcb1())
-        << "] fcb2=[" << Field(dos::fcb2()) << "] dir=[" << char('A' + dos::current_drive()) << ":\\" << dir
-        << "] args=[" << args << "] t=[" << Now() << "]" << PlayList(tail, OwnDir()) << "\n";
+        << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=["
+        << Field(dos::fcb1()) << "] fcb2=[" << Field(dos::fcb2()) << "] dir=["
+        << char('A' + dos::current_drive()) << ":\\" << dir << "] args=[" << args << "] t=["
+        << Now() << "]" << PlayList(tail, OwnDir()) << "\n";
   }
 
   std::vector<std::string> plan;
