@@ -43,6 +43,11 @@ void ParseFcbs(std::string_view rest, uint8_t fcb1[37], uint8_t fcb2[37]);
 // directory) first, then each PATH directory unless the name has its own.
 std::vector<std::string> Candidates(std::string_view name, std::string_view path_value);
 
+// The interpreter's Ctrl-Break handler (INT 23h) notes the break and lets
+// the running program end in its own way; the batch job then stops before
+// its next line, as DOS's "Terminate batch job" answered with Y.
+void NoteBreak();
+
 // Runs one command line (the /C line or a line of a batch file) and answers
 // the exit code the interpreter ends with.
 class Shell {

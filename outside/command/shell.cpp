@@ -7,11 +7,13 @@
 #include "outside/command/command.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/pc.h"
 
 namespace command {
 namespace {
 
 constexpr int kMaxCallDepth = 16;
+bool g_break_seen = false;
 
 char Up(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -65,6 +67,10 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 }
 
 }  // namespace
+
+void NoteBreak() {
+  g_break_seen = true;
+}
 
 void Shell::Print(std::string_view text) {
   while (!text.empty()) {
@@ -201,7 +207,7 @@ int Shell::RunBatch(const std::string& path) {
     if (eof != std::string::npos) bytes.resize(eof);
     bool chained = false;
     size_t pos = 0;
-    while (pos < bytes.size() && !chained) {
+    while (pos < bytes.size() && !chained && !g_break_seen) {
       size_t end = bytes.find_first_of("\r\n", pos);
       if (end == std::string::npos) end = bytes.size();
       std::string_view line = std::string_view(bytes).substr(pos, end - pos);
@@ -217,8 +223,9 @@ int Shell::RunBatch(const std::string& path) {
         Print("\r\n");
       }
       Execute(line, true, &chained);
+      if (pc::take_break()) g_break_seen = true;
     }
-    if (!chained) break;
+    if (!chained || g_break_seen) break;
     current = pending_batch_;
   }
   --depth_;

@@ -244,4 +244,16 @@ TEST_F(Shell, NamesWithShellCharactersOnlyNameFiles) {
   EXPECT_FALSE(tree.exists("pwned"));
 }
 
+TEST_F(Shell, CtrlCWaitsForTheProgramThenEndsTheBatchJob) {
+  Fixture("home/FIX.EXE");
+  env = {{"FIXTURE_FIX", "ctrl-c-parent,0,0"}};
+  tree.file("home/T.BAT", "@ECHO OFF\r\nFIX\r\nFIX\r\nFIX\r\n");
+  vt::Result r = Line("T");
+  Strings runs = Runs();
+  ASSERT_EQ(runs.size(), 2u) << "one run, and the interpreter waited for its end";
+  EXPECT_EQ(runs[1], "FIX.EXE end");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.line_output, "");
+}
+
 }  // namespace

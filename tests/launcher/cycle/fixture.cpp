@@ -14,6 +14,8 @@
 //           menu program does), keeping the current directory
 //   break   end by Ctrl-C;  break-all  Ctrl-C to the parent too, then end by it
 //   crash   end on a crash signal
+//   ctrl-c-parent  Ctrl-C to the parent only, go on for 200 ms as a program
+//           that takes Ctrl-C as a key would, log "NAME end", end with 0
 //   tail    end with the number of the first word of the tail
 //   sleep:MS  wait, then end with 0
 // A run past the end of the list ends with 1, so that a launcher quits.
@@ -145,6 +147,12 @@ int main(int argc, char** argv) {
     int sig = action == "crash" ? SIGSEGV : SIGINT;
     std::signal(sig, SIG_DFL);
     raise(sig);
+  }
+  if (action == "ctrl-c-parent") {
+    kill(getppid(), SIGINT);
+    usleep(200000);
+    if (log) std::ofstream(log, std::ios::app) << name << " end\n";
+    dos::terminate(0);
   }
   if (action == "tail") {
     int i = 1;
