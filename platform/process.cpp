@@ -235,17 +235,15 @@ Error exec(const char* path, const ExecParams& params) {
   uint8_t f1[37] = {}, f2[37] = {};
   if (params.fcb1) std::memcpy(f1, params.fcb1, 37);
   if (params.fcb2) std::memcpy(f2, params.fcb2, 37);
-  // The child lives where it was found, also when that is a link into a
-  // directory of someone else's (the per-user programs directory).
-  size_t host_slash = host_path.rfind('/');
-  std::string dos_path = host::to_dos(host_slash == 0 ? "/" : host_path.substr(0, host_slash));
-  const char* asked = path;
-  for (const char* c = path; *c; ++c)
-    if (*c == '\\' || *c == ':') asked = c + 1;
-  if (dos_path.empty() || !*asked)
-    dos_path = host::to_dos(host_path);
-  else
-    dos_path += (dos_path.back() == '\\' ? "" : "\\") + std::string(asked);
+  // The program's path as DOS keeps it: its directory and the name it was
+  // started by (a link in the programs' directory stays a link there).
+  std::string parent = host_path.substr(0, host_path.rfind('/'));
+  std::string dos_path = host::to_dos(parent.empty() ? "/" : parent);
+  std::string dos_name = path;
+  size_t cut = dos_name.find_last_of("\\:");
+  if (cut != std::string::npos) dos_name = dos_name.substr(cut + 1);
+  if (dos_path.empty()) dos_path = host::to_dos(host_path);
+  else dos_path += (dos_path.back() == '\\' ? "" : "\\") + dos_name;
   for (char& c : dos_path) c = upper(c);
   if (dos_path.size() > 255) dos_path.resize(255);
 

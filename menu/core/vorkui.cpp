@@ -3,7 +3,6 @@
 #include "menu/browser/browser.h"
 #include "menu/core/core.h"
 #include "menu/menus/menus.h"
-#include "menu/options/options.h"
 #include "menu/screen/clock.h"
 #include "menu/screen/screen.h"
 #include "platform/crt.h"
@@ -19,25 +18,11 @@ void RestoreTickVector() { pc::set_int_vector(0x1C, SavedTickVector); }
 // Drive errors make the failing call return an error, never a prompt.
 void CriticalErrorHandler(pc::IntRegs& regs) { regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 3); }
 
-void RunMenu(uint8_t menu, uint8_t& NextMenu) {
-  switch (menu) {
-    case 1:
-      FileMenu(NextMenu);
-      break;
-    case 2:
-      OptionsMenu(NextMenu);
-      break;
-    case 3:
-      AdvancedOptionsMenu(NextMenu);
-      break;
-  }
-}
-
 void MenuLoop(uint8_t menu) {
   ActiveMenu = menu;
   do {
     HighlightMenuTitle(ActiveMenu);
-    RunMenu(ActiveMenu, ActiveMenu);
+    RunMenuProcedure(ActiveMenu);
   } while (ActiveMenu != 0);
   HighlightMenuTitle(0);
 }

@@ -7,19 +7,23 @@
 #include "menu/screen/clock.h"
 #include "platform/crt.h"
 
-namespace {
-
 // Each menu procedure leaves 0 or the number of the neighbour to open next.
 void RunMenuProcedure(uint8_t& m) {
   switch (m) {
-    case 1: FileMenu(m); break;
-    case 2: OptionsMenu(m); break;
-    case 3: AdvancedOptionsMenu(m); break;
-    default: m = 0; break;
+    case 1:
+      FileMenu(m);
+      break;
+    case 2:
+      OptionsMenu(m);
+      break;
+    case 3:
+      AdvancedOptionsMenu(m);
+      break;
+    default:
+      m = 0;
+      break;
   }
 }
-
-}  // namespace
 
 void RunMenuChain(uint8_t m) {
   do {

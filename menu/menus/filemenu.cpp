@@ -17,10 +17,8 @@ struct AboutLine {
 };
 
 constexpr AboutLine AboutText[5] = {
-    {27, 10, "VORK 1.00 - music menu - 1995"},
-    {28, 11, "     by the VORK authors"},
-    {28, 14, "     This is freeware;"},
-    {28, 15, "      pass it around,"},
+    {27, 10, "VORK 1.00 - music menu - 1995"}, {28, 11, "     by the VORK authors"},
+    {28, 14, "     This is freeware;"},        {28, 15, "      pass it around,"},
     {28, 17, "     but do not sell."},
 };
 

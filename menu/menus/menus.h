@@ -19,6 +19,9 @@ void PullDownMenu(uint8_t X, uint8_t Y, uint8_t Width, const Str* Items, const M
 void DrawMenuBar();
 void DrawStatusLine();
 void HighlightMenuTitle(uint8_t n);
+// Runs menu m (1 File, 2 Options, 3 Advanced Options); leaves 0 in m or the
+// neighbour it hands over to.
+void RunMenuProcedure(uint8_t& m);
 void RunMenuChain(uint8_t m);
 void RunMenuBar();
 

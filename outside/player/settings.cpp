@@ -19,12 +19,11 @@ bool ParseNumber(std::string_view text, long& value) {
 
 void ApplySwitch(std::string_view sw, Settings& s, std::vector<std::string>& messages) {
   std::string shown = "-" + std::string(sw);
-  std::string name(1, static_cast<char>(std::toupper(static_cast<unsigned char>(sw[0]))));
+  char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(sw[0])));
   std::string_view value = sw.substr(1);
-  if (name == "G" && !value.empty() && (value[0] == 'T' || value[0] == 't')) {
-    name = "GT";
-    value = value.substr(1);
-  }
+  bool timer = letter == 'G' && !value.empty() && (value[0] == 'T' || value[0] == 't');
+  if (timer) value = value.substr(1);
+  const std::string name = timer ? std::string("GT") : std::string(1, letter);
   auto flag = [&](bool& field) {
     if (!value.empty()) {
       messages.push_back("Ignoring " + shown + ": the switch takes no value");

@@ -53,7 +53,7 @@ Error make_dir(const char* path) {
   e = dosfs::find_entry(k, p, f);
   if (e) return e == kDriveNotReady ? e : Error{kPathNotFound};
   if (f.entry) return kAccessDenied;
-  std::string host = dosfs::join_host(f.dir, p.parts.back());
+  std::string host = dosfs::join_host(f.dir, dosfs::given_name(path));
   if (dosfs::faults_for(host).full) return kAccessDenied;
   int r = ::mkdir(host.c_str(), 0777);
   dosfs::forget_dir(f.dir);

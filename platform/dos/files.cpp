@@ -89,9 +89,7 @@ Error create(const char* path, uint8_t attr, Handle& handle) {
     if (host_is_dir(host) || read_only(f)) return kAccessDenied;
   } else {
     // A new file keeps the spelling the program gave it.
-    std::string given = path;
-    size_t cut = given.find_last_of("\\/:");
-    host = dosfs::join_host(f.dir, cut == std::string::npos ? given : given.substr(cut + 1));
+    host = dosfs::join_host(f.dir, dosfs::given_name(path));
   }
   dosfs::Faults faults = dosfs::faults_for(host);
   if (faults.full) return kAccessDenied;
@@ -248,10 +246,7 @@ Error rename(const char* from, const char* to) {
   if (e) return e == kFileNotFound ? Error{kAccessDenied} : e;
   if (pf.drive != pt.drive) return kNotSameDevice;
   if (ft.entry) return kAccessDenied;
-  std::string given = to;
-  size_t cut = given.find_last_of("\\/:");
-  std::string target =
-      dosfs::join_host(ft.dir, cut == std::string::npos ? given : given.substr(cut + 1));
+  std::string target = dosfs::join_host(ft.dir, dosfs::given_name(to));
   std::string source = ff.host_path();
   // Never over a host file that is there but has no DOS name of its own.
   if (::link(source.c_str(), target.c_str()) == 0) {
@@ -282,9 +277,7 @@ Error replace(const char* from, const char* to) {
     target = ft.host_path();
     if (host_is_dir(target) || read_only(ft)) return kAccessDenied;
   } else {
-    std::string given = to;
-    size_t cut = given.find_last_of("\\/:");
-    target = dosfs::join_host(ft.dir, cut == std::string::npos ? given : given.substr(cut + 1));
+    target = dosfs::join_host(ft.dir, dosfs::given_name(to));
   }
   if (dosfs::faults_for(target).write) return kWriteFault;
   int r = ::rename(ff.host_path().c_str(), target.c_str());

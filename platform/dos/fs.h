@@ -79,6 +79,9 @@ struct Found {
 dos::Error find_entry(const session::Kernel& k, const DosPath& p, Found& found);
 
 std::string join_host(const std::string& dir, std::string_view name);
+// The last name of a DOS path as the program spelled it: what a new host
+// file or directory is called.
+std::string given_name(const char* path);
 std::string dos_text(const DosPath& p);  // "C:\A\B"
 
 // The DOS path of a host path with the drives of `k`; empty when none

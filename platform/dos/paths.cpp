@@ -62,6 +62,13 @@ dos::Error parse_path(const session::Kernel& k, const char* path, bool mask_last
   for (size_t n = 0; n < raw.size(); ++n) {
     std::string part = upper_ascii(raw[n]);
     bool last = n + 1 == raw.size();
+    // A search for "." or ".." looks for those entries themselves.
+    if (last && mask_last && (part == "." || part == "..") && !raw.empty()) {
+      out.parts.push_back(std::move(part));
+      break;
+    }
+    // DOS reads "NAME." as "NAME".
+    if (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
     if (part == ".") continue;
     if (part == "..") {
       if (out.parts.empty()) return dos::kPathNotFound;
@@ -91,6 +98,14 @@ std::string join_host(const std::string& dir, std::string_view name) {
   if (s.empty() || s.back() != '/') s += '/';
   s.append(name.data(), name.size());
   return s;
+}
+
+std::string given_name(const char* path) {
+  std::string_view s(path, strnlen(path, kDosTextMax + 1));
+  size_t cut = s.find_last_of("\\/:");
+  std::string name(cut == std::string_view::npos ? s : s.substr(cut + 1));
+  if (name.size() > 1 && name.back() == '.') name.pop_back();
+  return name;
 }
 
 dos::Error host_dir_of(const session::Kernel& k, const DosPath& p, size_t count,

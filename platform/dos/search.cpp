@@ -76,7 +76,9 @@ Error step(void* dta, Search& s) {
   if (label_only) return kNoMoreFiles;
   while (s.stage == 1 || s.stage == 2) {
     const char* name = s.stage == 1 ? "." : "..";
-    std::string path = s.stage == 1 ? s.dir : dosfs::join_host(s.dir, "..");
+    // The parent by name: going through ".." needs a right on the directory.
+    size_t slash = s.dir.find_last_of('/');
+    std::string path = s.stage == 1 ? s.dir : slash == 0 ? "/" : s.dir.substr(0, slash);
     ++s.stage;
     if (s.root || !(s.attr_mask & kAttrDirectory)) continue;
     if (!dosfs::fcb_match(s.mask, dosfs::to_fcb(name))) continue;

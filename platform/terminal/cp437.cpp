@@ -8,10 +8,9 @@ namespace {
 
 // Codes 0-31 and 127 are the PC's graphic characters, not controls.
 constexpr char32_t kLow[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 
 constexpr char32_t kHigh[128] = {
@@ -40,7 +39,7 @@ constexpr char kHighAscii[129] =
     "EaAooouuyOUcLYPf"
     "aiounNao?--//!<>"
     ":%#|++++++|+++++"
-    "++++-+++++++++=+"
+    "++++-++++++++=++"
     "+++++++++++#_||-"
     "aBGpSsutFOOd8oen"
     "=+><()/~o..vn2# ";
@@ -83,7 +82,9 @@ constexpr std::array<Utf8, 256> kUtf8 = [] {
 
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t code) { return unicode_of(code); }
+char32_t cp437_to_unicode(uint8_t code) {
+  return unicode_of(code);
+}
 
 std::string_view cp437_utf8(uint8_t code) {
   return std::string_view(kUtf8[code].bytes, kUtf8[code].length);

@@ -24,10 +24,16 @@ constexpr uint8_t kAsciiScan[95] = {
     25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // p-z {|}~
 };
 
-uint8_t letter_scan(uint8_t letter) { return kAsciiScan[(letter | 0x20) - 0x20]; }
+uint8_t letter_scan(uint8_t letter) {
+  return kAsciiScan[(letter | 0x20) - 0x20];
+}
 
-bool is_letter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
-bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool is_letter(uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+bool is_digit(uint8_t b) {
+  return b >= '0' && b <= '9';
+}
 
 // Alt with a letter or digit; 0 when the BIOS has no such key.
 uint16_t alt_key(uint8_t b) {
@@ -43,16 +49,26 @@ uint16_t alt_key(uint8_t b) {
 // handled before this.
 uint16_t control_key(uint8_t b) {
   switch (b) {
-    case 0x00: return 0x0300;  // Ctrl-2
-    case 0x08: return kBackspaceKey;
-    case 0x09: return kTabKey;
-    case 0x0A: return 0x1C0A;  // Ctrl-Enter
-    case 0x0D: return kEnterKey;
-    case 0x1C: return 0x2B1C;
-    case 0x1D: return 0x1B1D;
-    case 0x1E: return 0x071E;
-    case 0x1F: return 0x0C1F;
-    default: return static_cast<uint16_t>(letter_scan(static_cast<uint8_t>('a' + b - 1)) << 8 | b);
+    case 0x00:
+      return 0x0300;  // Ctrl-2
+    case 0x08:
+      return kBackspaceKey;
+    case 0x09:
+      return kTabKey;
+    case 0x0A:
+      return 0x1C0A;  // Ctrl-Enter
+    case 0x0D:
+      return kEnterKey;
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    default:
+      return static_cast<uint16_t>(letter_scan(static_cast<uint8_t>('a' + b - 1)) << 8 | b);
   }
 }
 
@@ -72,7 +88,8 @@ uint16_t named_key(int named, int modifier) {
   if (named >= kF1) {
     int f = named - kF1;  // 0..11
     if (f < 10) {
-      s = {static_cast<uint8_t>(59 + f), static_cast<uint8_t>(94 + f), static_cast<uint8_t>(104 + f)};
+      s = {static_cast<uint8_t>(59 + f), static_cast<uint8_t>(94 + f),
+           static_cast<uint8_t>(104 + f)};
     } else {
       s = f == 10 ? NamedScan{133, 137, 139} : NamedScan{134, 138, 140};
     }
@@ -83,42 +100,84 @@ uint16_t named_key(int named, int modifier) {
   // adds nothing the programs know.
   uint8_t scan = 0;
   switch (modifier) {
-    case 1: case 2: scan = s.plain; break;
-    case 3: case 4: scan = s.alt; break;
-    case 5: case 6: scan = s.ctrl; break;
-    default: break;
+    case 1:
+    case 2:
+      scan = s.plain;
+      break;
+    case 3:
+    case 4:
+      scan = s.alt;
+      break;
+    case 5:
+    case 6:
+      scan = s.ctrl;
+      break;
+    default:
+      break;
   }
   return static_cast<uint16_t>(scan << 8);
 }
 
 int final_letter_key(uint8_t final) {
   switch (final) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return kF1;
-    case 'Q': return kF1 + 1;
-    case 'R': return kF1 + 2;
-    case 'S': return kF1 + 3;
-    default: return kNone;
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF1 + 1;
+    case 'R':
+      return kF1 + 2;
+    case 'S':
+      return kF1 + 3;
+    default:
+      return kNone;
   }
 }
 
 int tilde_key(int number) {
   switch (number) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return kF1 + number - 11;
-    case 17: case 18: case 19: case 20: case 21: return kF1 + 5 + number - 17;
-    case 23: case 24: return kF1 + 10 + number - 23;
-    default: return kNone;
+    case 1:
+    case 7:
+      return kHome;
+    case 2:
+      return kIns;
+    case 3:
+      return kDel;
+    case 4:
+    case 8:
+      return kEnd;
+    case 5:
+      return kPgUp;
+    case 6:
+      return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return kF1 + number - 11;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return kF1 + 5 + number - 17;
+    case 23:
+    case 24:
+      return kF1 + 10 + number - 23;
+    default:
+      return kNone;
   }
 }
 
@@ -143,9 +202,15 @@ bool parse_params(const uint8_t* p, size_t n, int* values, int& count) {
   return true;
 }
 
-bool is_param_byte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
-bool is_intermediate_byte(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
-bool is_final_byte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool is_param_byte(uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool is_intermediate_byte(uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool is_final_byte(uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
 
 }  // namespace
 
@@ -247,7 +312,7 @@ size_t KeyDecoder::decode_csi(const uint8_t* p, size_t n, bool settle) {
   while (i < n && is_param_byte(p[i])) ++i;
   size_t params_end = i;
   while (i < n && is_intermediate_byte(p[i])) ++i;
-  if (i == n) return settle ? n : 0;  // cut off: dropped whole once settled
+  if (i == n) return settle ? n : 0;   // cut off: dropped whole once settled
   if (!is_final_byte(p[i])) return i;  // broken by a control byte: drop what came before it
   uint8_t final = p[i];
   size_t used = i + 1;

@@ -36,7 +36,7 @@ void set_attr(const TermCaps& caps, WriterState& state, int attr, std::string& o
     reset = (from.bold && !to.bold) || (from.blink && !to.blink);
   }
   if (reset) {
-    out += caps.sgr0;
+    if (state.attr != WriterState::kReset) out += caps.sgr0;
     from = Sgr{-1, -1, false, false};
   }
   if (to.bold && !from.bold) out += caps.bold;
@@ -81,7 +81,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
   if (full) {
     out += caps.sgr0;
     out += caps.clear;
-    state.attr = -1;
+    state.attr = WriterState::kReset;
     state.row = state.col = -1;
   }
   for (int row = 0; row < pc::kRows; ++row) {
@@ -121,16 +121,17 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
   *shown.cursor_row = screen.cursor_row;
 }
 
-void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown,
-                        int columns, int rows, std::string& out) {
+void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown, int columns,
+                        int rows, std::string& out) {
   char text[96];
-  int length = std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).",
-                             pc::kColumns, pc::kRows, columns, rows);
+  int length =
+      std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).",
+                    pc::kColumns, pc::kRows, columns, rows);
   if (length > columns) length = columns > 0 ? columns : 0;
   out += caps.sgr0;
   out += caps.clear;
   out.append(text, static_cast<size_t>(length));
-  state.attr = -1;
+  state.attr = WriterState::kReset;
   state.row = state.col = -1;
   *shown.valid = false;  // the page comes back whole
 }

@@ -15,8 +15,8 @@ namespace terminal {
 
 // The control strings of one terminal, already expanded.
 struct TermCaps {
-  int colors = 8;     // 8: bright foregrounds come from bold
-  bool utf8 = true;   // glyphs as UTF-8, else the nearest ASCII
+  int colors = 8;    // 8: bright foregrounds come from bold
+  bool utf8 = true;  // glyphs as UTF-8, else the nearest ASCII
   std::string sgr0, bold, blink, civis, cnorm, clear;
   std::string setaf[16];  // ANSI colour numbers
   std::string setab[8];
@@ -29,8 +29,10 @@ std::unique_ptr<TermCaps> ansi_caps(int colors, bool utf8);
 // Where the terminal's cursor is and which attribute is in force, as far as
 // this process knows; -1: unknown.
 struct WriterState {
+  static constexpr int kUnknown = -1;
+  static constexpr int kReset = -2;  // just after sgr0: the terminal's own colours
   int row = -1, col = -1;
-  int attr = -1;
+  int attr = kUnknown;
 };
 
 // What the terminal shows: the session keeps it for all its processes.
@@ -48,8 +50,8 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
                 const backend::Screen& screen, std::string& out);
 
 // The notice shown while the terminal is smaller than the page.
-void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown,
-                        int columns, int rows, std::string& out);
+void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& shown, int columns,
+                        int rows, std::string& out);
 
 // Console text as a stream at the host's cursor: CR, LF, BS, BEL and TAB act,
 // every other byte shows as its glyph.

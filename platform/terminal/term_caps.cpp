@@ -1,6 +1,6 @@
-#include "platform/terminal/screen_writer.h"
-
 #include <unistd.h>
+
+#include "platform/terminal/screen_writer.h"
 
 // Last and kept to this file: <term.h> defines macros named like ordinary words.
 #include <term.h>
@@ -57,7 +57,8 @@ std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
   }
   if (const char* cup = string_cap("cup")) {
     for (int row = 0; row < pc::kRows; ++row) {
-      for (int col = 0; col < pc::kColumns; ++col) caps->cup[row][col] = unpadded(tiparm(cup, row, col));
+      for (int col = 0; col < pc::kColumns; ++col)
+        caps->cup[row][col] = unpadded(tiparm(cup, row, col));
     }
   }
   del_curterm(cur_term);

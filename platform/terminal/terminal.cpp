@@ -1,4 +1,6 @@
 // The user's terminal as the PC's display and keyboard.
+#include "platform/terminal/terminal.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -101,7 +103,9 @@ void install(int signal_number, void (*handler)(int)) {
 // Stop with the terminal as the shell expects it; on return it is ours again.
 void on_tstp(int) {
   int saved_errno = errno;
-  restore_async();
+  // Only the process that has the terminal in raw mode puts it back; a
+  // parent waiting for its child has already done so.
+  if (g_raw) restore_async();
   signal(SIGTSTP, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -132,7 +136,8 @@ bool locale_is_utf8() {
   }
   if (!name) return false;
   std::string lower;
-  for (const char* p = name; *p; ++p) lower += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
+  for (const char* p = name; *p; ++p)
+    lower += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
@@ -166,9 +171,17 @@ int64_t monotonic_ms() {
 
 class TerminalBackend : public backend::Backend {
  public:
-  TerminalBackend()
-      : caps_(terminfo_caps(nullptr, locale_is_utf8())),
+  explicit TerminalBackend(const Host& host)
+      : host_(host),
+        caps_(terminfo_caps(nullptr, locale_is_utf8())),
         decoder_(caps_->utf8, esc_delay_from_env(std::getenv("ESCDELAY"))) {
+    g_in_fd = host.in_fd;
+    g_out_fd = host.out_fd;
+    g_saved_valid = 0;
+    g_raw = 0;
+    g_page_drawn = 0;
+    g_winch = 0;
+    g_cont = 0;
     input_is_tty_ = isatty(g_in_fd);
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
     if (restore.size() <= sizeof g_restore_bytes) {
@@ -187,6 +200,17 @@ class TerminalBackend : public backend::Backend {
     }
   }
 
+  ~TerminalBackend() override {
+    signal(SIGWINCH, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    restore_termios();
+    for (int& fd : g_wake_pipe) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+
   void present(const backend::Screen& screen, backend::Reason) override {
     std::memcpy(last_cells_, screen.cells, sizeof last_cells_);
     last_ = screen;
@@ -201,7 +225,7 @@ class TerminalBackend : public backend::Backend {
     write_stream(*caps_, cp437_bytes, out);
     write_all(g_out_fd, out.data(), out.size());
     // The host's screen has moved under whatever the page showed.
-    session::get().hw.shown_valid = false;
+    host_.hardware().shown_valid = false;
     state_ = WriterState{};
   }
 
@@ -214,7 +238,13 @@ class TerminalBackend : public backend::Backend {
       int64_t now = now_ms();
       decoder_.expire(now);
       if (take(event)) return event;
-      if (now >= deadline_ms) return {backend::EventKind::kTimeout, 0};
+      if (now >= deadline_ms) {
+        // A key already typed wins over the deadline.
+        wait_input(0);
+        decoder_.expire(now_ms());
+        if (take(event)) return event;
+        return {backend::EventKind::kTimeout, 0};
+      }
       int64_t until = deadline_ms;
       int64_t settle = decoder_.deadline_ms();
       if (settle >= 0 && settle < until) until = settle;
@@ -268,7 +298,7 @@ class TerminalBackend : public backend::Backend {
     raw_wanted_ = false;
     // Keys typed ahead stay for the next program of the session, as in the
     // BIOS buffer; only the end of the session drains them from the shell.
-    if (input_is_tty_ && session::is_first()) tcflush(g_in_fd, TCIFLUSH);
+    if (input_is_tty_ && host_.ends_session()) tcflush(g_in_fd, TCIFLUSH);
     decoder_.clear();
   }
 
@@ -300,7 +330,7 @@ class TerminalBackend : public backend::Backend {
       // Whatever ran meanwhile may have set the terminal up its own way.
       g_raw = 0;
       if (raw_wanted_) enter_raw();
-      session::get().hw.shown_valid = false;
+      host_.hardware().shown_valid = false;
       state_ = WriterState{};
       if (have_last_) draw();
     }
@@ -328,8 +358,9 @@ class TerminalBackend : public backend::Backend {
 
   void suspend() {
     leave_page();
-    // The whole job stops, as the terminal's own Ctrl-Z would stop it; our
-    // handler restores the terminal and marks the redraw for the return.
+    restore_termios();
+    // The whole job stops, as the terminal's own Ctrl-Z would stop it; the
+    // handler marks the redraw for the return.
     kill(0, SIGTSTP);
   }
 
@@ -340,7 +371,8 @@ class TerminalBackend : public backend::Backend {
     if (g_wake_pipe[0] >= 0) fds[count++] = {g_wake_pipe[0], POLLIN, 0};
     bool reading = input_is_tty_ && !input_ended_;
     if (reading) fds[count++] = {g_in_fd, POLLIN, 0};
-    int timeout = timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms);
+    int timeout =
+        timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms);
     if (count == 0) {
       sleep_ms(timeout);
       return;
@@ -364,7 +396,7 @@ class TerminalBackend : public backend::Backend {
   }
 
   Shown shown() {
-    session::Hardware& hw = session::get().hw;
+    session::Hardware& hw = host_.hardware();
     return Shown{hw.shown, &hw.shown_valid, &hw.shown_cursor_col, &hw.shown_cursor_row,
                  &hw.shown_cursor_visible};
   }
@@ -406,16 +438,20 @@ class TerminalBackend : public backend::Backend {
   // Colours off and the cursor shown where the page has it, the page left
   // on the screen.
   void leave_page() {
-    session::Hardware& hw = session::get().hw;
-    if (!hw.page_mode || !hw.shown_valid) return;
+    session::Hardware& hw = host_.hardware();
+    if (!hw.page_mode) return;
     std::string out = caps_->sgr0;
-    out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
+    // Without a valid page (the small-terminal notice) there is no page
+    // cursor to go to, but the cursor must not stay hidden.
+    if (hw.shown_valid)
+      out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
     out += caps_->cnorm;
     write_all(g_out_fd, out.data(), out.size());
     hw.shown_cursor_visible = true;
     state_ = WriterState{};
   }
 
+  Host host_;
   std::unique_ptr<TermCaps> caps_;
   KeyDecoder decoder_;
   WriterState state_;
@@ -434,10 +470,8 @@ class TerminalBackend : public backend::Backend {
 
 }  // namespace
 
+backend::Backend* make_backend(const Host& host) {
+  return new TerminalBackend(host);
+}
+
 }  // namespace terminal
-
-namespace backend {
-
-Backend* make_terminal() { return new terminal::TerminalBackend(); }
-
-}  // namespace backend

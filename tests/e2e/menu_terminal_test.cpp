@@ -62,6 +62,12 @@ TEST(MenuInTerminal, ShowsTheMainWindowAndTheClockOverTheDesktop) {
   EXPECT_EQ(screen[23].substr(0, 3), "╚");
   EXPECT_NE(screen[24].find("VORK"), std::string::npos);
   EXPECT_NE(screen[24].find(":"), std::string::npos) << "the clock";
+  // White on blue, the frame's double lines as CP437 draws them.
+  auto colours = s.tmux->ScreenWithColours();
+  EXPECT_EQ(colours[1].rfind("\x1b[97m\x1b[44m╔═", 0), 0u) << colours[1];
+  // The clock in blue on the light grey the desktop left on the bottom line.
+  EXPECT_NE(colours[24].find("\x1b[34m"), std::string::npos) << colours[24];
+  EXPECT_NE(colours[24].find("\x1b[47m"), std::string::npos) << colours[24];
   s.tmux->Send("Escape");
   s.ExpectRestored("1");
 }

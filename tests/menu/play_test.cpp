@@ -170,4 +170,18 @@ TEST(Play, TheBatchFileNamesTheDriveOfTheProgramsDirectory) {
   EXPECT_EQ(d.read("PROGS/rundmp.bat"), "@echo off\r\nDMP.EXE @VORKTMP.TMP\r\nD:\r\nCD C:\\\r\n");
 }
 
+TEST(Play, WithoutAProgramsDirectoryBothFilesGoToTheCurrentDirectory) {
+  Machine m;
+  // The programs' directory named is a plain file: no directory of that name.
+  std::string progs = m.tree.path() + "/PROGS.TXT";
+  m.tree.file("PROGS.TXT", "not a directory");
+  Options o = m.options("Down Down Down Enter");
+  o.env = {{"VORK_PROGRAMS", progs}};
+  Result run = RunHeadless(o);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(m.tree.read("MODS/vorktmp.tmp"), "C:\\MODS\\A.MOD\r\n");
+  EXPECT_EQ(m.tree.read("MODS/rundmp.bat"), "@echo off\r\nDMP.EXE @VORKTMP.TMP\r\nC:\r\nCD C:\\HOME\r\n");
+  EXPECT_EQ(m.tree.read("PROGS.TXT"), "not a directory");
+}
+
 }  // namespace

@@ -67,6 +67,14 @@ std::vector<std::string> Tmux::Screen() {
   return lines;
 }
 
+std::vector<std::string> Tmux::ScreenWithColours() {
+  std::vector<std::string> lines;
+  std::istringstream in(Run({"capture-pane", "-p", "-e"}));
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
 std::string Tmux::Dump() {
   std::string s;
   for (const auto& l : Screen()) s += l + "\n";

@@ -24,6 +24,8 @@ class Tmux {
   void Send(const std::string& keys, bool literal = false);
   // The screen as UTF-8 text, one line per row.
   std::vector<std::string> Screen();
+  // The same with tmux's SGR sequences for the colours of each cell run.
+  std::vector<std::string> ScreenWithColours();
   // Waits until `text` shows anywhere on the screen; false after `ms`.
   bool WaitFor(const std::string& text, int ms = 5000);
   // Waits until the command has ended; its exit status, or -1 after `ms`.

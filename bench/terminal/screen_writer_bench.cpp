@@ -1,0 +1,119 @@
+// Bytes the terminal gets for one Down key in the browser: the highlight bar
+// leaves one row of the file list and lands on the next.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/terminal/screen_writer.h"
+
+namespace {
+
+using namespace terminal;
+
+constexpr uint8_t kWindow = 0x1F, kBar = 0x30, kMenu = 0x70;
+constexpr int kListTop = 2, kListRows = 21, kColumnLeft[2] = {3, 41}, kBarWidth = 36;
+
+void put(uint16_t* page, int row, int col, uint8_t attr, const char* text) {
+  for (; *text && col < pc::kColumns; ++text, ++col)
+    page[row * pc::kColumns + col] = static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(*text));
+}
+
+void fill(uint16_t* page, int row, int left, int right, uint8_t attr, uint8_t ch) {
+  for (int col = left; col <= right; ++col)
+    page[row * pc::kColumns + col] = static_cast<uint16_t>(attr << 8 | ch);
+}
+
+// A browser page: menu bar, framed window with 42 entries in two columns,
+// status line.
+void browser_page(uint16_t* page) {
+  fill(page, 0, 0, 79, kMenu, ' ');
+  put(page, 0, 2, kMenu, "File  Options  Advanced");
+  for (int row = 1; row <= 23; ++row) {
+    fill(page, row, 0, 79, kWindow, ' ');
+    page[row * pc::kColumns] = static_cast<uint16_t>(kWindow << 8 | 0xBA);
+    page[row * pc::kColumns + 79] = static_cast<uint16_t>(kWindow << 8 | 0xBA);
+  }
+  fill(page, 1, 1, 78, kWindow, 0xCD);
+  fill(page, 23, 1, 78, kWindow, 0xCD);
+  page[1 * pc::kColumns] = static_cast<uint16_t>(kWindow << 8 | 0xC9);
+  page[1 * pc::kColumns + 79] = static_cast<uint16_t>(kWindow << 8 | 0xBB);
+  page[23 * pc::kColumns] = static_cast<uint16_t>(kWindow << 8 | 0xC8);
+  page[23 * pc::kColumns + 79] = static_cast<uint16_t>(kWindow << 8 | 0xBC);
+  for (int entry = 0; entry < 2 * kListRows; ++entry) {
+    char text[40];
+    std::snprintf(text, sizeof text, " TUNE%04d MOD   %9d  %c", entry, 123456 + entry * 977,
+                  entry % 5 ? ' ' : '1');
+    put(page, kListTop + entry % kListRows, kColumnLeft[entry / kListRows], kWindow, text);
+  }
+  fill(page, 24, 0, 79, kMenu, ' ');
+  put(page, 24, 1, kMenu, "F1 Help  Space Tag  Enter Play  Alt-X Exit         12:34:56");
+}
+
+void set_bar(uint16_t* page, int entry, uint8_t attr) {
+  int row = kListTop + entry % kListRows, left = kColumnLeft[entry / kListRows];
+  for (int col = left; col < left + kBarWidth; ++col) {
+    uint16_t& cell = page[row * pc::kColumns + col];
+    cell = static_cast<uint16_t>(attr << 8 | (cell & 0xFF));
+  }
+}
+
+struct Terminal {
+  std::unique_ptr<TermCaps> caps = terminfo_caps("xterm-256color", true);
+  WriterState state;
+  uint16_t shown_cells[pc::kCells] = {};
+  bool valid = false;
+  uint8_t cursor_col = 0, cursor_row = 0;
+  bool cursor_visible = false;
+  size_t write(const uint16_t* page, std::string& out) {
+    out.clear();
+    backend::Screen screen{page, 0, 24, false};
+    write_page(*caps, state, Shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible},
+               screen, out);
+    return out.size();
+  }
+};
+
+void BM_DownKeyInBrowser(benchmark::State& bench) {
+  uint16_t page[pc::kCells];
+  browser_page(page);
+  int entry = 0;
+  set_bar(page, entry, kBar);
+  Terminal terminal;
+  std::string out;
+  terminal.write(page, out);
+  size_t total = 0, most = 0;
+  for (auto _ : bench) {
+    // Down through both columns, then from the top again.
+    set_bar(page, entry, kWindow);
+    entry = (entry + 1) % (2 * kListRows);
+    set_bar(page, entry, kBar);
+    size_t bytes = terminal.write(page, out);
+    benchmark::DoNotOptimize(out.data());
+    total += bytes;
+    if (bytes > most) most = bytes;
+  }
+  bench.counters["bytes_per_down"] =
+      benchmark::Counter(static_cast<double>(total) / bench.iterations());
+  bench.counters["most_bytes"] = benchmark::Counter(static_cast<double>(most));
+  bench.counters["colors"] = benchmark::Counter(terminal.caps->colors);
+}
+BENCHMARK(BM_DownKeyInBrowser);
+
+void BM_FullRedraw(benchmark::State& bench) {
+  uint16_t page[pc::kCells];
+  browser_page(page);
+  set_bar(page, 0, kBar);
+  Terminal terminal;
+  std::string out;
+  size_t bytes = 0;
+  for (auto _ : bench) {
+    terminal.valid = false;
+    bytes = terminal.write(page, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  bench.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes));
+}
+BENCHMARK(BM_FullRedraw);
+
+}  // namespace

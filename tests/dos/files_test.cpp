@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "tests/dos/tree.h"
+
+namespace {
+
+using dostest::Names;
+using dostest::Session;
+using dostest::Tree;
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.dir("Data");
+    t.file("Data/song.mod", "0123456789");
+    t.file("Data/locked.txt", "keep");
+    chmod(t.at("Data/locked.txt").c_str(), 0444);
+    t.file("Data/Long Host Name.txt", "long");
+    t.file("Data/long host name two.txt", "two");
+    unsetenv("VORK_FAULTS");
+    Session("C=" + t.path());
+  }
+  void TearDown() override { unsetenv("VORK_FAULTS"); }
+
+  std::string ReadAll(const char* path, dos::Error* error = nullptr) {
+    dos::Handle h;
+    dos::Error e = dos::open(path, dos::kOpenRead, h);
+    if (error) *error = e;
+    if (e) return "";
+    std::string out;
+    char buf[4];
+    uint16_t done;
+    while ((e = dos::read(h, buf, sizeof buf, done)) == dos::kOk && done) out.append(buf, done);
+    if (error) *error = e;
+    dos::close(h);
+    return out;
+  }
+  dos::Error WriteFile(const char* path, const std::string& bytes) {
+    dos::Handle h;
+    if (dos::Error e = dos::create(path, 0, h)) return e;
+    uint16_t done = 0;
+    dos::Error e = dos::write(h, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
+    if (!e && done != bytes.size()) e = dos::kWriteFault;
+    dos::Error c = dos::close(h);
+    return e ? e : c;
+  }
+  Tree t;
+};
+
+TEST_F(Files, CreateWriteReadSeek) {
+  ASSERT_EQ(WriteFile("C:\\DATA\\new.txt", "line one\r\nline two\r\n"), dos::kOk);
+  EXPECT_EQ(t.read("Data/new.txt"), "line one\r\nline two\r\n") << "kept as written, CR LF and all";
+  EXPECT_EQ(ReadAll("c:\\data\\NEW.TXT"), "line one\r\nline two\r\n");
+  ASSERT_EQ(WriteFile("C:\\DATA\\NEW.TXT", "short"), dos::kOk);
+  EXPECT_EQ(t.read("Data/new.txt"), "short") << "create replaces, under the host name it has";
+  EXPECT_FALSE(t.exists("Data/NEW.TXT"));
+
+  dos::Handle h;
+  ASSERT_EQ(dos::open("C:\\DATA\\SONG.MOD", dos::kOpenReadWrite, h), dos::kOk);
+  EXPECT_GE(h, 5);
+  uint32_t pos = 0;
+  ASSERT_EQ(dos::seek(h, 2, -3, pos), dos::kOk);
+  EXPECT_EQ(pos, 7u);
+  char buf[8];
+  uint16_t done = 0;
+  ASSERT_EQ(dos::read(h, buf, sizeof buf, done), dos::kOk);
+  EXPECT_EQ(std::string(buf, done), "789");
+  ASSERT_EQ(dos::read(h, buf, sizeof buf, done), dos::kOk);
+  EXPECT_EQ(done, 0) << "end of file";
+  ASSERT_EQ(dos::seek(h, 0, 4, pos), dos::kOk);
+  ASSERT_EQ(dos::write(h, "ab", 2, done), dos::kOk);
+  ASSERT_EQ(dos::seek(h, 1, 0, pos), dos::kOk);
+  EXPECT_EQ(pos, 6u);
+  ASSERT_EQ(dos::write(h, "", 0, done), dos::kOk) << "a write of nothing cuts the file there";
+  EXPECT_EQ(dos::seek(h, 3, 0, pos), dos::kInvalidFunction);
+  EXPECT_EQ(dos::close(h), dos::kOk);
+  EXPECT_EQ(t.read("Data/song.mod"), "0123ab");
+  EXPECT_EQ(dos::close(h), dos::kInvalidHandle);
+  EXPECT_EQ(dos::read(h, buf, 1, done), dos::kInvalidHandle);
+  EXPECT_EQ(dos::write(77, buf, 1, done), dos::kInvalidHandle);
+}
+
+TEST_F(Files, HandlesAreReusedAndIndependent) {
+  dos::Handle a, b, c;
+  ASSERT_EQ(dos::open("C:\\DATA\\SONG.MOD", dos::kOpenRead, a), dos::kOk);
+  ASSERT_EQ(dos::open("C:\\DATA\\SONG.MOD", dos::kOpenRead, b), dos::kOk);
+  EXPECT_NE(a, b);
+  char x;
+  uint16_t done;
+  ASSERT_EQ(dos::read(a, &x, 1, done), dos::kOk);
+  ASSERT_EQ(dos::read(a, &x, 1, done), dos::kOk);
+  ASSERT_EQ(dos::read(b, &x, 1, done), dos::kOk);
+  EXPECT_EQ(x, '0') << "each handle has its own position";
+  ASSERT_EQ(dos::close(a), dos::kOk);
+  ASSERT_EQ(dos::open("C:\\DATA\\SONG.MOD", dos::kOpenRead, c), dos::kOk);
+  EXPECT_EQ(c, a);
+  dos::close(b);
+  dos::close(c);
+}
+
+TEST_F(Files, ConsoleHandles) {
+  char buf[4];
+  uint16_t done = 99;
+  EXPECT_EQ(dos::read(0, buf, sizeof buf, done), dos::kOk);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(dos::write(1, "", 0, done), dos::kOk);
+  EXPECT_EQ(done, 0);
+}
+
+TEST_F(Files, ErrorsTable) {
+  t.dir("Data/sub");
+  struct Case {
+    const char* what;
+    dos::Error error;
+    std::function<dos::Error()> call;
+  };
+  dos::Handle h;
+  uint8_t attr;
+  const Case cases[] = {
+      {"open missing", dos::kFileNotFound, [&] { return dos::open("C:\\DATA\\NONE", 0, h); }},
+      {"open in missing dir", dos::kPathNotFound,
+       [&] { return dos::open("C:\\NONE\\SONG.MOD", 0, h); }},
+      {"open a directory", dos::kAccessDenied, [&] { return dos::open("C:\\DATA\\SUB", 0, h); }},
+      {"open read-only for writing", dos::kAccessDenied,
+       [&] { return dos::open("C:\\DATA\\LOCKED.TXT", dos::kOpenWrite, h); }},
+      {"open bad mode", dos::kInvalidAccess,
+       [&] { return dos::open("C:\\DATA\\SONG.MOD", 3, h); }},
+      {"open bad drive", dos::kInvalidDrive, [&] { return dos::open("K:\\X", 0, h); }},
+      {"open a host name", dos::kFileNotFound,
+       [&] { return dos::open("C:\\DATA\\Long Host Name.txt", 0, h); }},
+      {"create over read-only", dos::kAccessDenied,
+       [&] { return dos::create("C:\\DATA\\LOCKED.TXT", 0, h); }},
+      {"create over a directory", dos::kAccessDenied,
+       [&] { return dos::create("C:\\DATA\\SUB", 0, h); }},
+      {"create in missing dir", dos::kPathNotFound,
+       [&] { return dos::create("C:\\NONE\\A.TXT", 0, h); }},
+      {"create a name DOS cannot hold", dos::kPathNotFound,
+       [&] { return dos::create("C:\\DATA\\TOOLONGNAME.TXT", 0, h); }},
+      {"create the root", dos::kAccessDenied, [&] { return dos::create("C:\\", 0, h); }},
+      {"remove missing", dos::kFileNotFound, [&] { return dos::remove("C:\\DATA\\NONE"); }},
+      {"remove read-only", dos::kAccessDenied, [&] { return dos::remove("C:\\DATA\\LOCKED.TXT"); }},
+      {"remove a directory", dos::kAccessDenied, [&] { return dos::remove("C:\\DATA\\SUB"); }},
+      {"rename onto existing", dos::kAccessDenied,
+       [&] { return dos::rename("C:\\DATA\\SONG.MOD", "C:\\DATA\\LOCKED.TXT"); }},
+      {"rename missing", dos::kFileNotFound,
+       [&] { return dos::rename("C:\\DATA\\NONE", "C:\\DATA\\OTHER"); }},
+      {"replace read-only", dos::kAccessDenied,
+       [&] { return dos::replace("C:\\DATA\\SONG.MOD", "C:\\DATA\\LOCKED.TXT"); }},
+      {"get_attr missing", dos::kFileNotFound,
+       [&] { return dos::get_attr("C:\\DATA\\NONE", attr); }},
+      {"make_dir existing", dos::kAccessDenied, [&] { return dos::make_dir("C:\\DATA\\SUB"); }},
+      {"make_dir over a file", dos::kAccessDenied,
+       [&] { return dos::make_dir("C:\\DATA\\SONG.MOD"); }},
+      {"remove_dir not empty", dos::kAccessDenied, [&] {
+         t.file("Data/sub/x");
+         return dos::remove_dir("C:\\DATA\\SUB");
+       }},
+      {"remove_dir a file", dos::kPathNotFound, [&] { return dos::remove_dir("C:\\DATA\\SONG.MOD"); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(), c.error) << c.what;
+  EXPECT_EQ(t.read("Data/locked.txt"), "keep");
+  EXPECT_EQ(t.read("Data/song.mod"), "0123456789");
+}
+
+TEST_F(Files, AttributesRenameReplaceDirectories) {
+  uint8_t attr = 0;
+  ASSERT_EQ(dos::get_attr("C:\\DATA\\LOCKED.TXT", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kAttrReadOnly | dos::kAttrArchive);
+  ASSERT_EQ(dos::get_attr("C:\\DATA", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kAttrDirectory);
+  ASSERT_EQ(dos::get_attr("C:\\", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kAttrDirectory);
+
+  ASSERT_EQ(dos::rename("C:\\DATA\\SONG.MOD", "C:\\Tune.mod"), dos::kOk);
+  EXPECT_EQ(t.read("Tune.mod"), "0123456789");
+  EXPECT_FALSE(t.exists("Data/song.mod"));
+
+  ASSERT_EQ(WriteFile("C:\\DATA\\CFG.TMP", "new settings"), dos::kOk);
+  ASSERT_EQ(WriteFile("C:\\DATA\\CFG.TXT", "old settings"), dos::kOk);
+  ASSERT_EQ(dos::replace("C:\\DATA\\CFG.TMP", "C:\\DATA\\CFG.TXT"), dos::kOk);
+  EXPECT_EQ(t.read("Data/CFG.TXT"), "new settings");
+  EXPECT_FALSE(t.exists("Data/CFG.TMP"));
+  ASSERT_EQ(WriteFile("C:\\DATA\\A.TMP", "a"), dos::kOk);
+  ASSERT_EQ(dos::replace("C:\\DATA\\A.TMP", "C:\\DATA\\FRESH.TXT"), dos::kOk);
+  EXPECT_EQ(t.read("Data/FRESH.TXT"), "a");
+
+  ASSERT_EQ(dos::make_dir("C:\\DATA\\Made"), dos::kOk);
+  EXPECT_TRUE(t.exists("Data/Made"));
+  ASSERT_EQ(dos::change_dir("C:\\DATA\\MADE"), dos::kOk);
+  EXPECT_EQ(dos::remove_dir("C:\\DATA\\MADE"), dos::kCurrentDirectory);
+  ASSERT_EQ(dos::change_dir("C:\\"), dos::kOk);
+  EXPECT_EQ(dos::remove_dir("C:\\DATA\\MADE"), dos::kOk);
+  EXPECT_FALSE(t.exists("Data/Made"));
+}
+
+TEST_F(Files, AliasesReachTheirHostFiles) {
+  EXPECT_EQ(ReadAll("C:\\DATA\\LONGHO~1.TXT"), "long");
+  EXPECT_EQ(ReadAll("C:\\DATA\\LONGHO~2.TXT"), "two");
+  ASSERT_EQ(WriteFile("C:\\DATA\\LONGHO~2.TXT", "rewritten"), dos::kOk);
+  EXPECT_EQ(t.read("Data/long host name two.txt"), "rewritten");
+  EXPECT_FALSE(t.exists("Data/LONGHO~2.TXT"));
+  ASSERT_EQ(dos::remove("C:\\DATA\\LONGHO~1.TXT"), dos::kOk);
+  EXPECT_FALSE(t.exists("Data/Long Host Name.txt"));
+}
+
+// Another process, with its own session made from the same mounts, finds
+// the same host file through the same alias.
+TEST_F(Files, AliasesAgreeAcrossProcesses) {
+  t.dir("many");
+  for (int i = 0; i < 30; ++i)
+    t.file("many/Module number " + std::to_string(i) + ".mod", "content " + std::to_string(i));
+  t.file("many/module number 7.MOD", "case twin");
+  std::vector<std::string> names = Names("C:\\MANY\\*.MOD", 0);
+  ASSERT_EQ(names.size(), 31u);
+  setenv("VORK_DRIVES", ("C=" + t.path()).c_str(), 1);
+  for (const std::string& n : {names[0], names[12], names[30]}) {
+    std::string mine = ReadAll(("C:\\MANY\\" + n).c_str());
+    std::string cmd = std::string("env -u VORK_SESSION " DOS_TYPE_FIXTURE " 'C:\\MANY\\") + n + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[128];
+    size_t got = fread(buf, 1, sizeof buf, p);
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << n;
+    EXPECT_EQ(std::string(buf, got), mine) << n;
+    EXPECT_FALSE(mine.empty()) << n;
+  }
+}
+
+TEST_F(Files, InjectedFaults) {
+  ASSERT_EQ(WriteFile("C:\\DATA\\BAD.DAT", "data"), dos::kOk);
+  struct Case {
+    const char* faults;
+    dos::Error open_read, read, create, write;
+    uint16_t written;
+  };
+  const Case cases[] = {
+      {"read:BAD.DAT", dos::kOk, dos::kReadFault, dos::kOk, dos::kOk, 4},
+      {"write:BAD", dos::kOk, dos::kOk, dos::kWriteFault, dos::kOk, 0},
+      {"full:Data/BAD", dos::kOk, dos::kOk, dos::kAccessDenied, dos::kOk, 0},
+      {"read:elsewhere,write:nowhere", dos::kOk, dos::kOk, dos::kOk, dos::kOk, 4},
+  };
+  for (const Case& c : cases) {
+    unsetenv("VORK_FAULTS");
+    ASSERT_EQ(WriteFile("C:\\DATA\\BAD.DAT", "data"), dos::kOk);
+    setenv("VORK_FAULTS", c.faults, 1);
+    dos::Handle h;
+    char buf[8];
+    uint16_t done = 0;
+    ASSERT_EQ(dos::open("C:\\DATA\\BAD.DAT", dos::kOpenRead, h), c.open_read) << c.faults;
+    EXPECT_EQ(dos::read(h, buf, sizeof buf, done), c.read) << c.faults;
+    dos::close(h);
+    EXPECT_EQ(dos::create("C:\\DATA\\BAD.DAT", 0, h), c.create) << c.faults;
+    if (c.create == dos::kOk) {
+      EXPECT_EQ(dos::write(h, "data", 4, done), c.write) << c.faults;
+      EXPECT_EQ(done, c.written) << c.faults;
+      dos::close(h);
+    } else {
+      EXPECT_EQ(t.read("Data/BAD.DAT"), "data") << "a refused create loses nothing";
+    }
+  }
+  // A full disk stops a write short, as DOS reports it.
+  unsetenv("VORK_FAULTS");
+  dos::Handle h;
+  ASSERT_EQ(dos::open("C:\\DATA\\BAD.DAT", dos::kOpenWrite, h), dos::kOk);
+  setenv("VORK_FAULTS", "full:BAD.DAT", 1);
+  dos::Handle h2;
+  ASSERT_EQ(dos::open("C:\\DATA\\BAD.DAT", dos::kOpenWrite, h2), dos::kOk);
+  uint16_t done = 9;
+  EXPECT_EQ(dos::write(h2, "more", 4, done), dos::kOk);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(dos::write(h, "mo", 2, done), dos::kOk) << "faults are fixed when a file is opened";
+  EXPECT_EQ(done, 2);
+  dos::close(h);
+  dos::close(h2);
+}
+
+}  // namespace

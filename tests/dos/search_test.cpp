@@ -1,0 +1,287 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos/names.h"
+#include "tests/dos/tree.h"
+
+namespace {
+
+using dostest::List;
+using dostest::Names;
+using dostest::Session;
+using dostest::Tree;
+using Strings = std::vector<std::string>;
+
+constexpr uint8_t kAll = 0x3F;
+
+// A fault-free probe as an unprivileged user, for what root would read
+// anyway: the child's answer is its exit code.
+int AsNobody(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.dir("Mods");
+    t.file("Mods/zeta.mod", "zz");
+    t.file("Mods/alpha.MOD", "a");
+    t.file("Mods/readme", "r");
+    t.file("Mods/.hidden.mod", "h");
+    t.dir("Mods/sub.mod");
+    t.dir("Mods/albums");
+    t.file("top.txt", "12345");
+    Session("C=" + t.path() + "=Music Box;D=" + t.at("Mods"));
+  }
+  Tree t;
+};
+
+TEST_F(Search, OrderDotsFirstThenDosNameOrder) {
+  EXPECT_EQ(Names("C:\\MODS\\*.*", kAll),
+            (Strings{".", "..", "ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD", "README", "SUB.MOD",
+                     "ZETA.MOD"}));
+  EXPECT_EQ(Names("C:\\*.*", kAll), (Strings{"MUSIC BO.X", "MODS", "TOP.TXT"}))
+      << "the label first in a root, and no dots there";
+  EXPECT_EQ(Names("D:\\*.*", kAll),
+            (Strings{"ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD", "README", "SUB.MOD", "ZETA.MOD"}))
+      << "a drive's root has neither dots nor, without a label, a label";
+}
+
+TEST_F(Search, AttributeMasksAndWildcards) {
+  struct Case {
+    const char* path;
+    uint8_t mask;
+    Strings names;
+  };
+  const Case cases[] = {
+      {"C:\\MODS\\*.*", 0x00, {"ALPHA.MOD", "README", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*", dos::kAttrReadOnly | dos::kAttrArchive, {"ALPHA.MOD", "README", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*", dos::kAttrHidden, {"ALPHA.MOD", "HIDDEN~1.MOD", "README", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*", dos::kAttrDirectory, {".", "..", "ALBUMS", "ALPHA.MOD", "README",
+                                              "SUB.MOD", "ZETA.MOD"}},
+      {"C:\\MODS\\*.MOD", kAll, {"ALPHA.MOD", "HIDDEN~1.MOD", "SUB.MOD", "ZETA.MOD"}},
+      {"C:\\MODS\\*", kAll, {".", "..", "ALBUMS", "README"}},
+      {"C:\\MODS\\A*", dos::kAttrDirectory, {"ALBUMS"}},
+      {"C:\\MODS\\?????.MOD", 0, {"ALPHA.MOD", "ZETA.MOD"}},
+      {"C:\\MODS\\README", 0, {"README"}},
+      {"C:\\MODS\\readme.", 0, {"README"}},
+      {"C:\\MODS\\.", dos::kAttrDirectory, {"."}},
+      {"C:\\MODS\\NONE.*", kAll, {}},
+      {"C:\\*.*", dos::kAttrVolume, {"MUSIC BO.X"}},
+      {"C:\\MUSIC*.*", dos::kAttrVolume | dos::kAttrDirectory, {"MUSIC BO.X"}},
+      {"C:\\MODS\\*.*", dos::kAttrVolume, {}},  // a label lives only in a root
+      {"C:\\*.TXT", kAll, {"TOP.TXT"}},
+      {"mods\\z*.*", 0, {"ZETA.MOD"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(c.path, c.mask), c.names) << c.path << " " << int(c.mask);
+}
+
+TEST_F(Search, FoundData) {
+  auto found = List("C:\\*.*", kAll);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].attr, dos::kAttrVolume);
+  EXPECT_EQ(found[0].size, 0u);
+  EXPECT_EQ(found[1].attr, dos::kAttrDirectory);
+  EXPECT_EQ(found[2].attr, dos::kAttrArchive);
+  EXPECT_EQ(found[2].size, 5u);
+
+  struct stat st;
+  ASSERT_EQ(stat(t.at("top.txt").c_str(), &st), 0);
+  struct tm tm;
+  localtime_r(&st.st_mtime, &tm);
+  dos::FindData fd;
+  dos::set_dta(&fd);
+  ASSERT_EQ(dos::find_first("C:\\TOP.TXT", 0), dos::kOk);
+  EXPECT_EQ(fd.date >> 9, tm.tm_year - 80);
+  EXPECT_EQ((fd.date >> 5) & 15, tm.tm_mon + 1);
+  EXPECT_EQ(fd.date & 31, tm.tm_mday);
+  EXPECT_EQ(fd.time >> 11, tm.tm_hour);
+  EXPECT_EQ((fd.time >> 5) & 63, tm.tm_min);
+  EXPECT_EQ((fd.time & 31) * 2, tm.tm_sec & ~1);
+}
+
+TEST_F(Search, AttributesFromTheHost) {
+  t.file("Mods/locked.mod", "l");
+  chmod(t.at("Mods/locked.mod").c_str(), 0444);
+  t.dir("Mods/.git");
+  mkfifo(t.at("Mods/pipe").c_str(), 0644);
+  t.link("zeta.mod", "Mods/link.mod");
+  t.link("albums", "Mods/linkdir");
+  t.link("no-such-target", "Mods/dangling");
+  struct Case {
+    const char* name;
+    uint8_t attr;
+    uint32_t size;
+  };
+  const Case cases[] = {
+      {"LOCKED.MOD", dos::kAttrReadOnly | dos::kAttrArchive, 1},
+      {"GIT~1", dos::kAttrDirectory | dos::kAttrHidden, 0},
+      {"PIPE", dos::kAttrSystem, 0},
+      {"LINK.MOD", dos::kAttrArchive, 2},  // a link is what it points to
+      {"LINKDIR", dos::kAttrDirectory, 0},
+      {"DANGLING", dos::kAttrSystem, 0},  // a dangling link lists as a system file
+      {"HIDDEN~1.MOD", dos::kAttrHidden | dos::kAttrArchive, 1},
+  };
+  auto found = List("C:\\MODS\\*.*", kAll);
+  for (const Case& c : cases) {
+    auto it = std::find_if(found.begin(), found.end(), [&](auto& f) { return f.name == c.name; });
+    ASSERT_NE(it, found.end()) << c.name;
+    EXPECT_EQ(it->attr, c.attr) << c.name;
+    if (!(c.attr & dos::kAttrDirectory)) {
+      EXPECT_EQ(it->size, c.size) << c.name;
+    }
+  }
+  EXPECT_EQ(Names("C:\\MODS\\D*.*", 0), Strings{}) << "system files only when asked for";
+}
+
+TEST_F(Search, DosattribXattrBitsHold) {
+  t.file("Mods/flagged.mod", "f");
+  const char v[] = "0x7";  // read-only, hidden, system; no archive
+  if (setxattr(t.at("Mods/flagged.mod").c_str(), "user.DOSATTRIB", v, sizeof v, 0) != 0)
+    GTEST_SKIP() << "no user xattrs here";
+  // Samba's form: the text, then a binary tail.
+  const char samba[] = "0x21\0\x03\0\x03\0\0\0\x11\0\0\0\x21\0\0\0";
+  t.file("Mods/samba.mod", "s");
+  ASSERT_EQ(setxattr(t.at("Mods/samba.mod").c_str(), "user.DOSATTRIB", samba, sizeof samba, 0), 0);
+  t.file("Mods/junk.mod", "j");
+  ASSERT_EQ(setxattr(t.at("Mods/junk.mod").c_str(), "user.DOSATTRIB", "hello", 5, 0), 0);
+  auto found = List("C:\\MODS\\*.MOD", kAll);
+  auto attr = [&](const char* n) {
+    for (auto& f : found)
+      if (f.name == n) return int(f.attr);
+    return -1;
+  };
+  EXPECT_EQ(attr("FLAGGED.MOD"), dos::kAttrReadOnly | dos::kAttrHidden | dos::kAttrSystem);
+  EXPECT_EQ(attr("SAMBA.MOD"), dos::kAttrReadOnly | dos::kAttrArchive);
+  EXPECT_EQ(attr("JUNK.MOD"), dos::kAttrArchive) << "a value that is no attribute is ignored";
+  EXPECT_EQ(Names("C:\\MODS\\F*.*", 0), Strings{}) << "hidden by its xattr";
+}
+
+TEST_F(Search, SizesAbove2GiBReadAsTheLargestDosSize) {
+  int fd = open(t.at("Mods/huge.mod").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{5} << 30), 0);  // sparse
+  close(fd);
+  auto found = List("C:\\MODS\\HUGE.MOD", 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, 2147483647u);
+}
+
+TEST_F(Search, OddHostNamesListAsDistinctLegalNames) {
+  t.dir("odd");
+  const Strings host = {
+      "Readme.txt", "README.TXT", "readme.txt", "A very long name with spaces.mod",
+      "caf\xc3\xa9.mod", "ctl\x1b[2J\x07.mod", "\xff\xfe.xm", "tab\there", "semi;colon.it"};
+  for (auto& h : host) t.file("odd/" + h, h);
+  auto found = List("C:\\ODD\\*.*", 0);
+  ASSERT_EQ(found.size(), host.size());
+  Strings names;
+  for (auto& f : found) {
+    names.push_back(f.name);
+    EXPECT_TRUE(dosfs::is_legal_83(f.name)) << f.name;
+    for (char c : f.name) EXPECT_TRUE(c > 0x20 && c < 0x7F) << f.name;
+  }
+  Strings sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  // Each name opens its own host file.
+  for (auto& n : names) {
+    dos::Handle h;
+    ASSERT_EQ(dos::open(("C:\\ODD\\" + n).c_str(), dos::kOpenRead, h), dos::kOk) << n;
+    char buf[64] = {};
+    uint16_t done = 0;
+    ASSERT_EQ(dos::read(h, buf, sizeof buf, done), dos::kOk);
+    dos::close(h);
+    std::string content(buf, done);
+    EXPECT_NE(std::find(host.begin(), host.end(), content), host.end()) << n;
+    EXPECT_EQ(std::count(names.begin(), names.end(), n), 1);
+  }
+}
+
+TEST_F(Search, UnreadableAndVanishedDirectories) {
+  t.dir("Mods/closed");
+  t.file("Mods/closed/inside.mod");
+  chmod(t.at("Mods/closed").c_str(), 0);
+  chmod(t.path().c_str(), 0755);
+  // Run as a user the permissions hold for.
+  int got = AsNobody([] {
+    dostest::List("C:\\MODS\\CLOSED\\*.*", 0x3F);  // warm nothing, just must not crash
+    auto names = dostest::Names("C:\\MODS\\CLOSED\\*.*", 0x3F);
+    if (names != Strings{".", ".."}) {
+      for (auto& n : names) std::fprintf(stderr, "[%s]", n.c_str());
+      return 1;
+    }
+    dos::Error e = dos::change_dir("C:\\MODS\\CLOSED");
+    if (e != dos::kOk) return 2;
+    return dostest::Names("C:\\MODS\\CLOSED\\INSIDE.MOD", 0).empty() ? 0 : 3;
+  });
+  EXPECT_EQ(got, 0) << "an unreadable directory lists only its dots";
+
+  dos::Error first;
+  List("C:\\GONE\\*.*", kAll, &first);
+  EXPECT_EQ(first, dos::kPathNotFound);
+  List("Q:\\*.*", kAll, &first);
+  EXPECT_EQ(first, dos::kInvalidDrive);
+  List("C:\\MODS\\NOMATCH.*", kAll, &first);
+  EXPECT_EQ(first, dos::kNoMoreFiles);
+  std::filesystem::remove_all(t.at("Mods"));
+  List("D:\\*.*", kAll, &first);
+  EXPECT_EQ(first, dos::kDriveNotReady) << "a drive whose directory is gone";
+}
+
+TEST_F(Search, SearchesBelongToTheirDta) {
+  dos::FindData a, b;
+  dos::set_dta(&a);
+  ASSERT_EQ(dos::find_first("C:\\MODS\\*.MOD", 0), dos::kOk);
+  EXPECT_STREQ(a.name, "ALPHA.MOD");
+  dos::set_dta(&b);
+  ASSERT_EQ(dos::find_first("C:\\*.*", kAll), dos::kOk);
+  EXPECT_STREQ(b.name, "MUSIC BO.X");
+  dos::set_dta(&a);
+  ASSERT_EQ(dos::find_next(), dos::kOk);
+  EXPECT_STREQ(a.name, "ZETA.MOD") << "the other DTA's search did not disturb this one";
+  EXPECT_EQ(dos::find_next(), dos::kNoMoreFiles);
+  EXPECT_EQ(dos::find_next(), dos::kNoMoreFiles) << "a finished search stays finished";
+  dos::set_dta(&b);
+  ASSERT_EQ(dos::find_next(), dos::kOk);
+  EXPECT_STREQ(b.name, "MODS");
+  // A new search on the same DTA replaces the old one.
+  ASSERT_EQ(dos::find_first("C:\\MODS\\R*", 0), dos::kOk);
+  EXPECT_STREQ(b.name, "README");
+  EXPECT_EQ(dos::find_next(), dos::kNoMoreFiles);
+  // A DTA that holds no search of ours.
+  dos::FindData c{};
+  dos::set_dta(&c);
+  EXPECT_EQ(dos::find_next(), dos::kNoMoreFiles);
+}
+
+TEST_F(Search, ChangesMadeByTheProgramShowAtOnce) {
+  EXPECT_EQ(Names("C:\\MODS\\N*.*", 0), Strings{});
+  dos::Handle h;
+  ASSERT_EQ(dos::create("C:\\MODS\\New.mod", 0, h), dos::kOk);
+  dos::close(h);
+  EXPECT_EQ(Names("C:\\MODS\\N*.*", 0), Strings{"NEW.MOD"});
+  ASSERT_EQ(dos::remove("C:\\MODS\\NEW.MOD"), dos::kOk);
+  EXPECT_EQ(Names("C:\\MODS\\N*.*", 0), Strings{});
+  // And so do changes made behind its back, however soon after a listing.
+  t.file("Mods/nova.mod");
+  EXPECT_EQ(Names("C:\\MODS\\N*.*", 0), Strings{"NOVA.MOD"});
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/terminal/cp437.h"
+
+namespace {
+
+using namespace terminal;
+
+constexpr uint16_t Cell(uint8_t attr, char ch) {
+  return static_cast<uint16_t>(attr << 8 | static_cast<uint8_t>(ch));
+}
+
+// The text of the output: every CSI sequence taken out.
+std::string text_of(const std::string& out) {
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+      continue;
+    }
+    text += out[i];
+  }
+  return text;
+}
+
+// A terminal that already shows a page of blanks in light grey on black, and
+// the page the program has drawn since.
+struct WriterFixture : ::testing::Test {
+  std::unique_ptr<TermCaps> caps = ansi_caps(16, true);
+  WriterState state;
+  uint16_t shown_cells[pc::kCells];
+  bool valid = true;
+  uint8_t cursor_col = 0, cursor_row = 0;
+  bool cursor_visible = false;
+  uint16_t page[pc::kCells];
+  bool page_cursor_visible = false;
+  uint8_t page_cursor_col = 0, page_cursor_row = 0;
+
+  WriterFixture() {
+    for (int i = 0; i < pc::kCells; ++i) shown_cells[i] = page[i] = Cell(0x07, ' ');
+  }
+  Shown shown() { return Shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible}; }
+  uint16_t& at(int row, int col) { return page[row * pc::kColumns + col]; }
+  std::string write() {
+    std::string out;
+    backend::Screen screen{page, page_cursor_col, page_cursor_row, page_cursor_visible};
+    write_page(*caps, state, shown(), screen, out);
+    return out;
+  }
+  void use_colours(int colors) { caps = ansi_caps(colors, true); }
+};
+
+TEST_F(WriterFixture, NothingChangedWritesNothing) {
+  EXPECT_EQ(write(), "");
+}
+
+TEST_F(WriterFixture, ChangedCellsOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<int, int, uint16_t>> cells;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"one cell, colour unknown at first",
+       {{2, 5, Cell(0x1F, 'X')}},
+       "\x1b[3;6H\x1b[0m\x1b[97m\x1b[44mX"},
+      {"a run needs one move",
+       {{0, 0, Cell(0x1F, 'a')}, {0, 1, Cell(0x1F, 'b')}},
+       "\x1b[1;1H\x1b[0m\x1b[97m\x1b[44mab"},
+      {"a short gap in the same colour is written over",
+       {{4, 10, Cell(0x07, 'a')}, {4, 12, Cell(0x07, 'b')}},
+       "\x1b[5;11H\x1b[0m\x1b[37m\x1b[40ma b"},
+      {"a long gap is a move",
+       {{4, 10, Cell(0x07, 'a')}, {4, 30, Cell(0x07, 'b')}},
+       "\x1b[5;11H\x1b[0m\x1b[37m\x1b[40ma\x1b[5;31Hb"},
+      {"a gap in another colour is a move",
+       {{4, 10, Cell(0x1F, 'a')}, {4, 12, Cell(0x1F, 'b')}},
+       "\x1b[5;11H\x1b[0m\x1b[97m\x1b[44ma\x1b[5;13Hb"},
+      {"foreground change alone",
+       {{1, 0, Cell(0x1F, 'a')}, {1, 1, Cell(0x1E, 'b')}},
+       "\x1b[2;1H\x1b[0m\x1b[97m\x1b[44ma\x1b[93mb"},
+      {"background change alone",
+       {{1, 0, Cell(0x1F, 'a')}, {1, 1, Cell(0x7F, 'b')}},
+       "\x1b[2;1H\x1b[0m\x1b[97m\x1b[44ma\x1b[47mb"},
+      {"dos colour order to ansi",
+       {{0, 0, Cell(0x61, 'a')}, {0, 1, Cell(0x34, 'b')}, {0, 2, Cell(0x5B, 'c')}},
+       "\x1b[1;1H\x1b[0m\x1b[34m\x1b[43ma\x1b[31m\x1b[46mb\x1b[96m\x1b[45mc"},
+      {"blink bit is blinking foreground, not background",
+       {{0, 0, Cell(0xF0, 'a')}, {0, 1, Cell(0x70, 'b')}},
+       "\x1b[1;1H\x1b[0m\x1b[5m\x1b[30m\x1b[47ma\x1b[0m\x1b[30m\x1b[47mb"},
+      {"last column: no guess where the cursor wrapped",
+       {{0, 79, Cell(0x07, 'a')}, {1, 0, Cell(0x07, 'b')}},
+       "\x1b[1;80H\x1b[0m\x1b[37m\x1b[40ma\x1b[2;1Hb"},
+  };
+  for (const Case& c : cases) {
+    state = WriterState{};
+    for (int i = 0; i < pc::kCells; ++i) shown_cells[i] = page[i] = Cell(0x07, ' ');
+    for (auto [row, col, cell] : c.cells) at(row, col) = cell;
+    EXPECT_EQ(testing::PrintToString(write()), testing::PrintToString(c.bytes)) << c.name;
+    EXPECT_EQ(std::memcmp(shown_cells, page, sizeof page), 0) << c.name;
+    EXPECT_EQ(write(), "") << c.name << ": written twice";
+  }
+}
+
+TEST_F(WriterFixture, EightColoursMakeBrightFromBold) {
+  use_colours(8);
+  at(0, 0) = Cell(0x1F, 'a');  // white: bold light grey
+  at(0, 1) = Cell(0x1E, 'b');  // yellow: bold brown, bold stays
+  at(0, 2) = Cell(0x17, 'c');  // light grey: bold must go, only a reset ends it
+  at(0, 3) = Cell(0x19, 'd');
+  EXPECT_EQ(testing::PrintToString(write()),
+            testing::PrintToString(std::string("\x1b[1;1H\x1b[0m\x1b[1m\x1b[37m\x1b[44ma\x1b[33mb"
+                                               "\x1b[0m\x1b[37m\x1b[44mc\x1b[1m\x1b[34md")));
+}
+
+TEST_F(WriterFixture, SixteenColoursNeverUseBold) {
+  at(0, 0) = Cell(0x08, 'a');
+  at(0, 1) = Cell(0x0F, 'b');
+  EXPECT_EQ(testing::PrintToString(write()),
+            testing::PrintToString(std::string("\x1b[1;1H\x1b[0m\x1b[90m\x1b[40ma\x1b[97mb")));
+}
+
+TEST_F(WriterFixture, CursorShownHiddenAndMoved) {
+  page_cursor_visible = true;
+  page_cursor_col = 10;
+  page_cursor_row = 5;
+  EXPECT_EQ(write(), "\x1b[6;11H\x1b[?25h");
+  EXPECT_TRUE(cursor_visible);
+  EXPECT_EQ(write(), "");
+  page_cursor_col = 11;
+  EXPECT_EQ(write(), "\x1b[6;12H");
+  at(0, 0) = Cell(0x07, 'x');  // drawing moves the terminal's cursor: it comes back
+  EXPECT_EQ(write(), "\x1b[1;1H\x1b[0m\x1b[37m\x1b[40mx\x1b[6;12H");
+  page_cursor_visible = false;
+  EXPECT_EQ(write(), "\x1b[?25l");
+  EXPECT_FALSE(cursor_visible);
+  page_cursor_col = 20;  // a hidden cursor is not moved
+  EXPECT_EQ(write(), "");
+}
+
+TEST_F(WriterFixture, InvalidShownStateRedrawsEverything) {
+  valid = false;
+  at(24, 79) = Cell(0x4E, '!');
+  std::string out = write();
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J\x1b[1;1H\x1b[37m\x1b[40m ", 0), 0u)
+      << "one reset is enough";
+  EXPECT_TRUE(valid);
+  // Every row is reached with one move, and every cell is written.
+  int moves = 0;
+  for (size_t p = out.find("H"); p != std::string::npos; p = out.find("H", p + 1)) ++moves;
+  EXPECT_EQ(moves, pc::kRows + 1);  // the clear's home, then each row
+  std::string text = text_of(out);
+  EXPECT_EQ(text, std::string(pc::kCells - 1, ' ') + "!");
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "cursor state is stated, not assumed";
+}
+
+// Every code reaches the terminal as its glyph and never as a control byte.
+TEST_F(WriterFixture, EveryCodeIsWrittenAsItsGlyph) {
+  for (bool utf8 : {true, false}) {
+    caps = ansi_caps(16, utf8);
+    state = WriterState{};
+    valid = false;
+    std::string expected;
+    for (int i = 0; i < pc::kCells; ++i) {
+      page[i] = Cell(0x1F, static_cast<char>(i % 256));
+      expected += glyph(*caps, static_cast<uint8_t>(i % 256));
+    }
+    std::string out = write();
+    std::string text = text_of(out);
+    EXPECT_EQ(text, expected) << (utf8 ? "utf-8" : "ascii");
+    for (unsigned char b : text) {
+      EXPECT_TRUE(b >= 0x20 && b != 0x7F && (utf8 || b < 0x80)) << int(b);
+    }
+  }
+}
+
+TEST_F(WriterFixture, SmallTerminalNotice) {
+  std::string out;
+  write_small_notice(*caps, state, shown(), 60, 20, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_NE(out.find("80x25"), std::string::npos);
+  EXPECT_NE(out.find("60x20"), std::string::npos);
+  EXPECT_FALSE(valid) << "the page must come back whole";
+  out.clear();
+  write_small_notice(*caps, state, shown(), 10, 3, out);
+  EXPECT_EQ(out.size(), caps->sgr0.size() + caps->clear.size() + 10) << "cut to the width";
+}
+
+TEST(ScreenStream, ControlsActOthersAreGlyphs) {
+  auto caps = ansi_caps(16, true);
+  const std::pair<std::string, std::string> cases[] = {
+      {"A\r\n\b\a\t", "A\r\n\b\a\t"},
+      {std::string("\x00\x01\x1b[2J", 6), " \u263A\u2190[2J"},
+      {"\x7f\x9b\xc4", "\u2302\u00A2\u2500"},
+  };
+  for (const auto& [in, expected] : cases) {
+    std::string out;
+    write_stream(*caps, in, out);
+    EXPECT_EQ(out, expected);
+  }
+  for (int b = 0; b < 256; ++b) {
+    std::string out;
+    write_stream(*caps, std::string(1, static_cast<char>(b)), out);
+    bool passes = b == '\r' || b == '\n' || b == '\b' || b == '\a' || b == '\t';
+    if (!passes) {
+      EXPECT_TRUE(static_cast<unsigned char>(out[0]) >= 0x20 && out[0] != 0x7F) << b;
+    }
+  }
+}
+
+TEST(TermCaps, TerminfoXterm256) {
+  auto caps = terminfo_caps("xterm-256color", true);
+  if (caps->colors < 16) GTEST_SKIP() << "no terminfo entry for xterm-256color";
+  EXPECT_EQ(caps->setaf[4], "\x1b[34m");
+  EXPECT_EQ(caps->setaf[12], "\x1b[94m");
+  EXPECT_EQ(caps->setab[7], "\x1b[47m");
+  EXPECT_EQ(caps->cup[0][0], "\x1b[1;1H");
+  EXPECT_EQ(caps->cup[24][79], "\x1b[25;80H");
+  EXPECT_EQ(caps->civis, "\x1b[?25l");
+}
+
+TEST(TermCaps, UnknownTerminalFallsBackToAnsi) {
+  auto caps = terminfo_caps("no-such-terminal-type", false);
+  EXPECT_EQ(caps->colors, 8);
+  EXPECT_FALSE(caps->utf8);
+  EXPECT_EQ(caps->setaf[1], "\x1b[31m");
+  EXPECT_EQ(caps->cup[2][3], "\x1b[3;4H");
+}
+
+TEST(TermCaps, PaddingIsNotWritten) {
+  auto caps = terminfo_caps("vt100", true);
+  if (caps->cup[0][0].empty()) GTEST_SKIP();
+  for (const std::string* s : {&caps->cup[3][4], &caps->sgr0, &caps->bold, &caps->clear}) {
+    EXPECT_EQ(s->find("$<"), std::string::npos) << testing::PrintToString(*s);
+  }
+}
+
+}  // namespace
