@@ -23,6 +23,7 @@ extern uint8_t TailBuffer[1 + TailTextSize];
 extern const char* EnvironmentSegment;
 extern pc::IntHandler SavedBreakVector;
 extern uint16_t ChildStatus;
+extern char ProgramDir[CandidatePathSize];  // of VORK.EXE, ending in '\'
 
 // How many starts of the menu program in a row may end in a failure (a status
 // of 3 or more that is not a play request) before the launcher gives up.
@@ -48,4 +49,7 @@ void RunProgram(const char* name, char* tail);
 bool TryStart();
 void RunThroughInterpreter();
 bool FindEnvironmentValue(const char* name, const char*& value);
+inline char UpCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 void FillFcbsFromTail(const char* tail);

@@ -12,9 +12,9 @@ dos::ExecParams ExecBlock;
 const char* PathPosition;
 uint8_t* CurrentTail;
 
-static char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-static bool EndsTail(char c) { return c == '\r' || c == '\0'; }
+static bool EndsTail(char c) {
+  return c == '\r' || c == '\0';
+}
 
 bool FindEnvironmentValue(const char* name, const char*& value) {
   static const char EmptyBlock[2] = {0, 0};

@@ -22,10 +22,10 @@ std::optional<std::string> LineAfterSwitch(std::string_view tail);
 enum class Builtin { kNone, kDrive, kCd, kEcho, kRem, kCall };
 
 struct Parsed {
-  bool quiet = false;    // an '@' in front: not echoed
+  bool quiet = false;  // an '@' in front: not echoed
   Builtin builtin = Builtin::kNone;
-  std::string name;      // the program, or the drive letter and colon
-  std::string rest;      // what follows the name, its leading blank kept
+  std::string name;  // the program, or the drive letter and colon
+  std::string rest;  // what follows the name, its leading blank kept
 };
 // Splits one line; an empty name means there is nothing to run (a blank
 // line or a label).
@@ -42,6 +42,11 @@ void ParseFcbs(std::string_view rest, uint8_t fcb1[37], uint8_t fcb2[37]);
 // .COM, .EXE and .BAT in each directory; the name as given (current
 // directory) first, then each PATH directory unless the name has its own.
 std::vector<std::string> Candidates(std::string_view name, std::string_view path_value);
+
+// The interpreter's Ctrl-Break handler (INT 23h) notes the break and lets
+// the running program end in its own way; the batch job then stops before
+// its next line, as DOS's "Terminate batch job" answered with Y.
+void NoteBreak();
 
 // Runs one command line (the /C line or a line of a batch file) and answers
 // the exit code the interpreter ends with.

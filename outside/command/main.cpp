@@ -2,10 +2,12 @@
 
 #include "outside/command/command.h"
 #include "platform/dos.h"
+#include "platform/pc.h"
 #include "platform/rtl.h"
 
 int main(int argc, char** argv) {
   rtl::start(argc, argv);
+  pc::set_int_vector(0x23, [](pc::IntRegs&) { command::NoteBreak(); });
   const uint8_t* t = dos::command_tail();
   std::string_view tail(reinterpret_cast<const char*>(t + 1), t[0]);
   auto line = command::LineAfterSwitch(tail);

@@ -1,4 +1,4 @@
-// The interpreter's pure parts: its switch, the split of a line, the tail,
+// What the interpreter works out without DOS: its switch, the split of a line, the tail,
 // the FCBs and the list of paths to try.
 #include <cstring>
 
@@ -7,8 +7,12 @@
 namespace command {
 namespace {
 
-char Up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+char Up(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool Blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -83,7 +87,7 @@ Parsed ParseLine(std::string_view line) {
     const char* also_ending;
   };
   static const Word kWords[] = {
-      {"CHDIR", Builtin::kCd, ".\\"}, {"CD", Builtin::kCd, ".\\"}, {"ECHO", Builtin::kEcho, "."},
+      {"CHDIR", Builtin::kCd, ".\\"}, {"CD", Builtin::kCd, ".\\"},  {"ECHO", Builtin::kEcho, "."},
       {"REM", Builtin::kRem, ""},     {"CALL", Builtin::kCall, ""},
   };
   for (const auto& w : kWords) {

@@ -7,13 +7,17 @@
 #include "outside/command/command.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/pc.h"
 
 namespace command {
 namespace {
 
 constexpr int kMaxCallDepth = 16;
+bool g_break_seen = false;
 
-char Up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Up(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -64,6 +68,10 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
+void NoteBreak() {
+  g_break_seen = true;
+}
+
 void Shell::Print(std::string_view text) {
   while (!text.empty()) {
     uint16_t n = text.size() > 0x7FFF ? 0x7FFF : static_cast<uint16_t>(text.size());
@@ -101,7 +109,7 @@ void Shell::ChangeDir(std::string_view rest) {
     uint8_t drive = arg.empty() ? 0 : static_cast<uint8_t>(Up(arg[0]) - 'A' + 1);
     char dir[256] = {};
     if (drive > 26 || dos::get_current_dir(drive, dir) != dos::kOk) {
-      Print("Invalid drive specification\r\n");
+      Print("Invalid drive\r\n");
       return;
     }
     char letter = static_cast<char>(drive ? 'A' + drive - 1 : 'A' + dos::current_drive());
@@ -157,7 +165,7 @@ int Shell::Execute(std::string_view line, bool in_batch, bool* chained_batch) {
     case Builtin::kDrive: {
       uint8_t drive = static_cast<uint8_t>(p.name[0] - 'A');
       dos::set_current_drive(drive);
-      if (dos::current_drive() != drive) Print("Invalid drive specification\r\n");
+      if (dos::current_drive() != drive) Print("Invalid drive\r\n");
       break;
     }
     case Builtin::kCd:
@@ -177,7 +185,9 @@ int Shell::Execute(std::string_view line, bool in_batch, bool* chained_batch) {
   return last_code_;
 }
 
-int Shell::RunLine(std::string_view line) { return Execute(line, false, nullptr); }
+int Shell::RunLine(std::string_view line) {
+  return Execute(line, false, nullptr);
+}
 
 int Shell::RunBatch(const std::string& path) {
   if (depth_ >= kMaxCallDepth) {
@@ -197,7 +207,7 @@ int Shell::RunBatch(const std::string& path) {
     if (eof != std::string::npos) bytes.resize(eof);
     bool chained = false;
     size_t pos = 0;
-    while (pos < bytes.size() && !chained) {
+    while (pos < bytes.size() && !chained && !g_break_seen) {
       size_t end = bytes.find_first_of("\r\n", pos);
       if (end == std::string::npos) end = bytes.size();
       std::string_view line = std::string_view(bytes).substr(pos, end - pos);
@@ -213,8 +223,9 @@ int Shell::RunBatch(const std::string& path) {
         Print("\r\n");
       }
       Execute(line, true, &chained);
+      if (pc::take_break()) g_break_seen = true;
     }
-    if (!chained) break;
+    if (!chained || g_break_seen) break;
     current = pending_batch_;
   }
   --depth_;

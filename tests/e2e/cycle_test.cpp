@@ -109,8 +109,11 @@ TEST(Cycle, TagPlayAndComeBackFromTheProgramsOwnBuild) {
   EXPECT_NE(player.find("tail=[ @VORKTMP.TMP -S22000]"), std::string::npos) << player;
   EXPECT_NE(player.find("fcb1=[@:@VORKTMPTMP]"), std::string::npos) << player;
   std::string list = Dos(c.mods);
-  EXPECT_EQ(c.tree.read("PROGS/vorktmp.tmp"),
-            list + "\\A.MOD\r\n" + list + "\\B.MOD\r\n" + list + "\\C.MOD\r\n" + list + "\\A.MOD\r\n");
+  EXPECT_NE(player.find("list=[" + list + "\\A.MOD|" + list + "\\B.MOD|" + list + "\\C.MOD|" + list + "\\A.MOD]"),
+            std::string::npos)
+      << player;
+  EXPECT_FALSE(c.tree.exists("PROGS/vorktmp.tmp")) << "deleted after the play";
+  EXPECT_FALSE(c.tree.exists("PROGS/rundmp.bat")) << "deleted after the play";
   EXPECT_EQ(c.tree.read("MODS/VORK.CFG"), list + "\r\n -S22000\r\nDMP.EXE\r\n0\r\n");
 }
 
@@ -132,8 +135,12 @@ TEST(Cycle, InstalledUnderAReadOnlyPrefixEveryUserPlaysFromAnywhere) {
   EXPECT_NE(player.find("tail=[ @VORKTMP.TMP -S22000]"), std::string::npos) << player;
   // The play list went to the user's own directory.
   std::string list = Dos(c.mods);
-  EXPECT_EQ(c.tree.read("run/vork/vorktmp.tmp"),
-            list + "\\A.MOD\r\n" + list + "\\B.MOD\r\n" + list + "\\C.MOD\r\n" + list + "\\A.MOD\r\n");
+  EXPECT_NE(player.find("list=[" + list + "\\A.MOD|" + list + "\\B.MOD|" + list + "\\C.MOD|" + list + "\\A.MOD]"),
+            std::string::npos)
+      << player;
+  EXPECT_TRUE(c.tree.exists("run/vork/DMP.EXE"));
+  EXPECT_FALSE(c.tree.exists("run/vork/vorktmp.tmp")) << "deleted after the play";
+  EXPECT_FALSE(c.tree.exists("run/vork/rundmp.bat")) << "deleted after the play";
   struct stat st;
   ASSERT_EQ(stat((runtime + "/vork").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u) << "no other user reads the list";

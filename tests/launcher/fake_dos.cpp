@@ -20,19 +20,39 @@ std::string Upper(std::string s) {
   return s;
 }
 
+std::string FilePart(const std::string& s) {
+  size_t at = s.find_last_of(":\\");
+  return at == std::string::npos ? s : s.substr(at + 1);
+}
+std::string DirPart(const std::string& s) {
+  return s.substr(0, s.size() - FilePart(s).size());
+}
+
+// The current directory's own files carry no directory.
+std::string Canonical(const std::string& path) {
+  std::string current =
+      std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":\\" + g_dos.current_dir;
+  if (current.back() != '\\') current += '\\';
+  std::string p = Upper(path);
+  if (DirPart(p) == Upper(current)) return FilePart(p);
+  return p;
+}
+
 dos::Error Deliver() {
   if (g_next >= g_matches.size()) return dos::kNoMoreFiles;
   auto* fd = static_cast<dos::FindData*>(g_dos.dta);
   std::memset(fd, 0, sizeof *fd);
   fd->attr = g_matches[g_next].attr;
-  std::strncpy(fd->name, g_matches[g_next].name.c_str(), 12);
+  std::strncpy(fd->name, FilePart(g_matches[g_next].name).c_str(), 12);
   g_next++;
   return dos::kOk;
 }
 
 }  // namespace
 
-Dos& state() { return g_dos; }
+Dos& state() {
+  return g_dos;
+}
 
 void reset() {
   g_dos = Dos{};
@@ -81,25 +101,32 @@ uint16_t child_status() {
   return s;
 }
 
-void set_dta(void* dta) { g_dos.dta = dta; }
-void* get_dta() { return g_dos.dta; }
+void set_dta(void* dta) {
+  g_dos.dta = dta;
+}
+void* get_dta() {
+  return g_dos.dta;
+}
 
 Error find_first(const char* path, uint8_t attr_mask) {
   fake::g_matches.clear();
   fake::g_next = 0;
   for (const auto& f : g_dos.files) {
     bool plain = (f.attr & (kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume)) == 0;
-    if (fake::Upper(path) == f.name && (plain || (f.attr & attr_mask))) fake::g_matches.push_back(f);
+    if (fake::Canonical(path) == f.name && (plain || (f.attr & attr_mask)))
+      fake::g_matches.push_back(f);
   }
   if (fake::g_matches.empty()) return kFileNotFound;
   return fake::Deliver();
 }
 
-Error find_next() { return fake::Deliver(); }
+Error find_next() {
+  return fake::Deliver();
+}
 
 Error remove(const char* path) {
   for (size_t i = 0; i < g_dos.files.size(); ++i) {
-    if (g_dos.files[i].name != fake::Upper(path)) continue;
+    if (g_dos.files[i].name != fake::Canonical(path)) continue;
     if (g_dos.files[i].attr & kAttrReadOnly) return kAccessDenied;
     g_dos.events.push_back(std::string("remove ") + path);
     g_dos.files.erase(g_dos.files.begin() + static_cast<long>(i));
@@ -108,17 +135,40 @@ Error remove(const char* path) {
   return kFileNotFound;
 }
 
+const char* program_path() {
+  return g_dos.program_path.c_str();
+}
+uint8_t current_drive() {
+  return g_dos.current_drive;
+}
+Error get_current_dir(uint8_t drive, char out[256]) {
+  if (drive != 0) return kInvalidDrive;
+  std::strncpy(out, g_dos.current_dir.c_str(), 255);
+  out[255] = '\0';
+  return kOk;
+}
+
 Error resize_memory(uint16_t paragraphs) {
   g_dos.resized_to = paragraphs;
   return kOk;
 }
-bool get_break_check() { return g_dos.break_check; }
-void set_break_check(bool on) { g_dos.break_check = on; }
-void terminate(uint8_t code) { throw fake::Ended{code}; }
+bool get_break_check() {
+  return g_dos.break_check;
+}
+void set_break_check(bool on) {
+  g_dos.break_check = on;
+}
+void terminate(uint8_t code) {
+  throw fake::Ended{code};
+}
 
 }  // namespace dos
 
 namespace pc {
-IntHandler get_int_vector(uint8_t vector) { return fake::g_vectors[vector]; }
-void set_int_vector(uint8_t vector, IntHandler handler) { fake::g_vectors[vector] = handler; }
+IntHandler get_int_vector(uint8_t vector) {
+  return fake::g_vectors[vector];
+}
+void set_int_vector(uint8_t vector, IntHandler handler) {
+  fake::g_vectors[vector] = handler;
+}
 }  // namespace pc

@@ -22,7 +22,7 @@ struct Exec {
 };
 
 struct File {
-  std::string name;  // 8.3, upper case
+  std::string name;  // 8.3, upper case; with "X:\DIR\" in front when not in the current directory
   uint8_t attr;
 };
 
@@ -35,13 +35,16 @@ struct Outcome {
 struct Dos {
   std::string environment;  // strings with their NULs; the final empty one is added
   std::function<Outcome(const Exec&)> on_exec;
-  std::vector<File> files;   // the current directory
+  std::vector<File> files;  // the current directory
   std::vector<Exec> execs;
   std::vector<std::string> events;  // "exec PATH", "remove NAME", in order
   bool break_check = true;
   uint16_t resized_to = 0;
   void* dta = nullptr;
   uint16_t pending_status = 0;
+  std::string program_path = "C:\\VORK\\VORK.EXE";
+  uint8_t current_drive = 2;
+  std::string current_dir = "VORK";  // of the current drive
 };
 
 Dos& state();

@@ -22,7 +22,8 @@ struct Loop : ::testing::Test {
   void SetUp() override {
     fake::reset();
     next = 0;
-    fake::state().environment = std::string("PATH=C:\\VORK") + '\0' + "COMSPEC=C:\\COMMAND.COM" + '\0';
+    fake::state().environment =
+        std::string("PATH=C:\\VORK") + '\0' + "COMSPEC=C:\\COMMAND.COM" + '\0';
     fake::state().on_exec = [this](const fake::Exec& e) {
       if (e.path == "vorkui.exe") {
         // Past the end of the list the user quits, so no case runs for ever.
@@ -63,8 +64,8 @@ TEST_F(Loop, StatusDecides) {
     uint16_t status;
     bool batch;
   } cases[] = {
-      {0, false},     {1, false},     {2, false},     {3, true},      {4, true},
-      {255, true},    {106, true},    {0x0100, true},  // Ctrl-C, low byte 0
+      {0, false},     {1, false},     {2, false},     {3, true},
+      {4, true},      {255, true},    {106, true},    {0x0100, true},  // Ctrl-C, low byte 0
       {0x0200, true}, {0x0300, true}, {0x0101, true},
   };
   for (const auto& c : cases) {
@@ -102,12 +103,19 @@ TEST_F(Loop, CleanUpDeletesWhatItFinds) {
     Strings removed;
     Strings left;
   } cases[] = {
-      {"both", {{"RUNDMP.BAT", 0}, {"VORKTMP.TMP", 0}}, {"remove VORKTMP.TMP", "remove RUNDMP.BAT"}, {}},
+      {"both",
+       {{"RUNDMP.BAT", 0}, {"VORKTMP.TMP", 0}},
+       {"remove VORKTMP.TMP", "remove RUNDMP.BAT"},
+       {}},
       {"no play list", {{"RUNDMP.BAT", 0}}, {"remove RUNDMP.BAT"}, {}},
       {"neither", {}, {}, {}},
-      {"read-only play list stays", {{"VORKTMP.TMP", dos::kAttrReadOnly}, {"RUNDMP.BAT", 0}},
-       {"remove RUNDMP.BAT"}, {"VORKTMP.TMP"}},
-      {"other files untouched", {{"VORK.CFG", 0}, {"VORKTMP.TM", 0}, {"RUNDMP.BAK", 0}}, {},
+      {"read-only play list stays",
+       {{"VORKTMP.TMP", dos::kAttrReadOnly}, {"RUNDMP.BAT", 0}},
+       {"remove RUNDMP.BAT"},
+       {"VORKTMP.TMP"}},
+      {"other files untouched",
+       {{"VORK.CFG", 0}, {"VORKTMP.TM", 0}, {"RUNDMP.BAK", 0}},
+       {},
        {"VORK.CFG", "VORKTMP.TM", "RUNDMP.BAK"}},
   };
   for (const auto& c : cases) {
@@ -189,6 +197,53 @@ TEST(IgnoreBreakHandler, LeavesTheRegistersAlone) {
   IgnoreBreakHandler(regs);
   EXPECT_EQ(regs.ax, 0x1234);
   EXPECT_TRUE(regs.carry);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loop, CleanUpReachesTheProgramsDirectoryWhenTheBatchEndsElsewhere) {
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string current_dir;
+    Strings removed;
+  } cases[] = {
+      {"started from its own directory",
+       "C:\\VORK\\VORK.EXE",
+       "VORK",
+       {"remove VORKTMP.TMP", "remove RUNDMP.BAT"}},
+      {"own directory in another case",
+       "C:\\vork\\VORK.EXE",
+       "VORK",
+       {"remove VORKTMP.TMP", "remove RUNDMP.BAT"}},
+      {"started elsewhere",
+       "C:\\VORK\\VORK.EXE",
+       "HOME",
+       {"remove C:\\VORK\\VORKTMP.TMP", "remove C:\\VORK\\RUNDMP.BAT"}},
+      {"programs in a root",
+       "Z:\\VORK.EXE",
+       "HOME",
+       {"remove Z:\\VORKTMP.TMP", "remove Z:\\RUNDMP.BAT"}},
+      {"programs too deep to join a name",
+       "C:\\" + std::string(50, 'D') + "\\VORK.EXE",
+       "HOME",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fake::state().program_path = c.program;
+    fake::state().current_dir = c.current_dir;
+    std::string own = c.program.substr(0, c.program.rfind('\\') + 1);
+    for (auto& ch : own) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // What the menu program wrote into its own directory.
+    fake::state().files = {
+        {own == "C:\\VORK\\" && c.current_dir == "VORK" ? "VORKTMP.TMP" : own + "VORKTMP.TMP", 0},
+        {own == "C:\\VORK\\" && c.current_dir == "VORK" ? "RUNDMP.BAT" : own + "RUNDMP.BAT", 0}};
+    Strings events = Launch({4, 1});
+    EXPECT_EQ(events, Cycle({{kMenu, kBatch}, c.removed, {kMenu}})) << c.what;
+  }
 }
 
 }  // namespace

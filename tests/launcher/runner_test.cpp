@@ -26,7 +26,8 @@ struct Runner : ::testing::Test {
   void SetUp() override {
     fake::reset();
     fake::state().on_exec = [this](const fake::Exec& e) {
-      return e.path == starts ? fake::Outcome{dos::kOk, 0x0042} : fake::Outcome{dos::kFileNotFound, 0};
+      return e.path == starts ? fake::Outcome{dos::kOk, 0x0042}
+                              : fake::Outcome{dos::kFileNotFound, 0};
     };
   }
   void Run(const Strings& env, const char* name, const std::string& tail = " \r") {
@@ -88,11 +89,15 @@ TEST_F(Runner, CandidatesFollowPath) {
       {"leading ';' tries the root first",
        {"PATH=;C:\\DOS", comspec},
        {"vorkui.exe", "\\vorkui.exe", "C:\\DOS\\vorkui.exe", kInterp}},
-      {"trailing ';' adds nothing", {"PATH=C:\\DOS;", comspec}, {"vorkui.exe", "C:\\DOS\\vorkui.exe", kInterp}},
+      {"trailing ';' adds nothing",
+       {"PATH=C:\\DOS;", comspec},
+       {"vorkui.exe", "C:\\DOS\\vorkui.exe", kInterp}},
       {"empty element inside",
        {"PATH=C:\\A;;C:\\B", comspec},
        {"vorkui.exe", "C:\\A\\vorkui.exe", "\\vorkui.exe", "C:\\B\\vorkui.exe", kInterp}},
-      {"lower-case name", {"path=c:\\dos", comspec}, {"vorkui.exe", "c:\\dos\\vorkui.exe", kInterp}},
+      {"lower-case name",
+       {"path=c:\\dos", comspec},
+       {"vorkui.exe", "c:\\dos\\vorkui.exe", kInterp}},
       {"a similar longer name is not PATH", {"PATHEXT=C:\\X", comspec}, {"vorkui.exe", kInterp}},
       {"element that just fits",
        {"PATH=C:\\" + long52, comspec},
@@ -194,17 +199,18 @@ TEST_F(Runner, EnvironmentGoesToEveryProgram) {
 }
 
 TEST(FindEnvironmentValue, Table) {
-  const std::string block = Env({"COMSPEC=C:\\COMMAND.COM", "path=c:\\dos", "PA=1", "PATHX=2", "EMPTY=",
-                                 "X=a=b"}) + std::string(2, '\0');
+  const std::string block =
+      Env({"COMSPEC=C:\\COMMAND.COM", "path=c:\\dos", "PA=1", "PATHX=2", "EMPTY=", "X=a=b"}) +
+      std::string(2, '\0');
   EnvironmentSegment = block.c_str();
   struct Case {
     const char* name;
     bool found;
     const char* value;
   } cases[] = {
-      {"PATH", true, "c:\\dos"}, {"Path", true, "c:\\dos"},   {"COMSPEC", true, "C:\\COMMAND.COM"},
-      {"PA", true, "1"},         {"PATHX", true, "2"},        {"EMPTY", true, ""},
-      {"X", true, "a=b"},        {"PAT", false, ""},          {"COMSPEC=", false, ""},
+      {"PATH", true, "c:\\dos"}, {"Path", true, "c:\\dos"}, {"COMSPEC", true, "C:\\COMMAND.COM"},
+      {"PA", true, "1"},         {"PATHX", true, "2"},      {"EMPTY", true, ""},
+      {"X", true, "a=b"},        {"PAT", false, ""},        {"COMSPEC=", false, ""},
       {"TEMP", false, ""},
   };
   for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 // tree, the fixture standing in for the menu program, the player and (where
 // the test only needs to see what it gets) the interpreter.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -87,7 +87,7 @@ TEST_F(Cycle, StatusOfTheMenuProgramDecides) {
     const char* plan;
     bool batch;
   } cases[] = {
-      {"0", false}, {"1", false}, {"2", false},    {"3", true},
+      {"0", false}, {"1", false},  {"2", false},    {"3", true},
       {"4", true},  {"255", true}, {"break", true}, {"crash", true},
   };
   for (const auto& c : cases) {
@@ -165,6 +165,7 @@ TEST_F(Cycle, PlayRequestRunsThePlayerAndCleansUp) {
   EXPECT_EQ(Field(player[0], "tail"), " @VORKTMP.TMP -S22000 -X");
   EXPECT_EQ(Field(player[0], "fcb1"), "@:@VORKTMPTMP");
   EXPECT_EQ(Field(player[0], "fcb2"), "@:-S22000    ");
+  EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD");
   Strings menu = Runs("VORKUI.EXE");
   ASSERT_EQ(menu.size(), 3u);
   EXPECT_EQ(Field(player[0], "dir"), Field(menu[0], "dir"));
@@ -230,6 +231,54 @@ TEST_F(Cycle, CtrlCReachesTheLauncherAndIsIgnored) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Runs("VORKUI.EXE").size(), 2u);
   EXPECT_EQ(Runs("COMMAND.COM").size(), 1u);
+}
+
+TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
+  Install("prefix/VORK.EXE", vt::DosProgram("VORK.EXE"));
+  Install("prefix/COMMAND.COM", vt::DosProgram("COMMAND.COM"));
+  Fixture("prefix/vorkui.exe");
+  Fixture("prefix/DMP.EXE");
+  std::string prefix = tree.path() + "/prefix";
+  // Not the user's: owned by someone else, or without the write bit.
+  if (geteuid() == 0)
+    ASSERT_EQ(chown(prefix.c_str(), 65534, 65534), 0);
+  else
+    chmod(prefix.c_str(), 0555);
+  tree.dir("run");
+  chmod((tree.path() + "/run").c_str(), 0700);
+  const char* old_run = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = old_run ? old_run : "";
+  setenv("XDG_RUNTIME_DIR", (tree.path() + "/run").c_str(), 1);
+
+  env = {{"FIXTURE_VORKUI", "play-own,255,1"},
+         {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP -X"}};
+  vt::Options o;
+  o.program = prefix + "/VORK.EXE";
+  o.args = {};
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/home";
+  o.env = env;
+  o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+  vt::Result r = vt::RunHeadless(o);
+  if (old_run)
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+  chmod(prefix.c_str(), 0755);
+
+  EXPECT_EQ(r.exit_code, 0);
+  Strings player = Runs("DMP.EXE");
+  ASSERT_EQ(player.size(), 1u) << "the failed start must not play the old list again";
+  EXPECT_EQ(Field(player[0], "tail"), " @VORKTMP.TMP -X");
+  EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD") << "read from the player's own directory";
+  EXPECT_EQ(Runs("VORKUI.EXE").size(), 3u);
+  EXPECT_EQ(r.line_output, "Bad command or file name\r\n")
+      << "the batch step after the failed start";
+  EXPECT_TRUE(Exists("run/vork/VORK.EXE")) << "the user's own programs directory";
+  EXPECT_FALSE(Exists("run/vork/vorktmp.tmp"));
+  EXPECT_FALSE(Exists("run/vork/rundmp.bat"));
+  EXPECT_FALSE(Exists("prefix/vorktmp.tmp"));
+  EXPECT_FALSE(Exists("home/vorktmp.tmp"));
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 // Stands in for the menu program, the player or the interpreter in scenario
 // tests. Each run appends one line to the host file $FIXTURE_LOG:
-//   NAME count=[N] tail=[...] fcb1=[D:NAME....EXT] fcb2=[...] dir=[C:\X] args=[a|b]
+//   NAME count=[N] tail=[...] fcb1=[D:NAME....EXT] fcb2=[...] dir=[C:\X] args=[a|b] t=[ns]
+// (t: CLOCK_MONOTONIC at the start, for benchmarks), and when a word of the
+// tail is @NAME, list=[...] with the lines of that file ('|' between them),
+// read from the current directory or else from the program's own, as the
+// player reads its play list.
 // and then does what $FIXTURE_<NAME without extension> says for this run
 // (comma-separated, one item per run of this name, in order):
 //   N       end with exit code N
 //   play    write rundmp.bat ($FIXTURE_BATCH, '|' between lines) and
 //           vorktmp.tmp into the current directory, end with 3
+//   play-own  the same, into the directory the program lives in (as the
+//           menu program does), keeping the current directory
 //   break   end by Ctrl-C;  break-all  Ctrl-C to the parent too, then end by it
 //   crash   end on a crash signal
+//   ctrl-c-parent  Ctrl-C to the parent only, go on for 200 ms as a program
+//           that takes Ctrl-C as a key would, log "NAME end", end with 0
 //   tail    end with the number of the first word of the tail
 //   sleep:MS  wait, then end with 0
 // A run past the end of the list ends with 1, so that a launcher quits.
@@ -17,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,12 +43,50 @@ std::string Field(const uint8_t* f) {
   return s;
 }
 
+std::string OwnDir() {
+  std::string at = dos::program_path();
+  at.resize(at.find_last_of("\\:") + 1);
+  return at;
+}
+
+long long Now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
 void WriteDosFile(const char* name, const std::string& bytes) {
   dos::Handle h;
   if (dos::create(name, 0, h) != dos::kOk) return;
   uint16_t done;
   dos::write(h, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
   dos::close(h);
+}
+
+std::string ReadDosFile(const std::string& name) {
+  dos::Handle h;
+  if (dos::open(name.c_str(), dos::kOpenRead, h) != dos::kOk) return "(missing)";
+  std::string bytes;
+  char buf[512];
+  uint16_t done = 0;
+  while (dos::read(h, buf, sizeof buf, done) == dos::kOk && done > 0) bytes.append(buf, done);
+  dos::close(h);
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r') continue;
+    out += bytes[i] == '\n' ? (i + 1 < bytes.size() ? "|" : "") : std::string(1, bytes[i]);
+  }
+  return out;
+}
+
+std::string PlayList(const uint8_t* tail, const std::string& own_dir) {
+  std::string text(reinterpret_cast<const char*>(tail + 1), tail[0]);
+  size_t at = text.find(" @");
+  if (at == std::string::npos) return "";
+  std::string name = text.substr(at + 2, text.find(' ', at + 2) - at - 2);
+  std::string list = ReadDosFile(name);
+  if (list == "(missing)") list = ReadDosFile(own_dir + name);
+  return " list=[" + list + "]";
 }
 
 std::string BatchText() {
@@ -63,7 +110,8 @@ int main(int argc, char** argv) {
   char dir[256] = {};
   dos::get_current_dir(0, dir);
   std::string args;
-  for (int i = 1; i <= rtl::param_count(); ++i) args += (i > 1 ? "|" : "") + std::string(rtl::param_str(i).view());
+  for (int i = 1; i <= rtl::param_count(); ++i)
+    args += (i > 1 ? "|" : "") + std::string(rtl::param_str(i).view());
 
   int run = 0;
   const char* log = std::getenv("FIXTURE_LOG");
@@ -74,9 +122,10 @@ int main(int argc, char** argv) {
       if (line.rfind(name + " ", 0) == 0) ++run;
     std::ofstream out(log, std::ios::app);
     out << name << " count=[" << int(tail[0]) << "] tail=["
-        << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=[" << Field(dos::fcb1())
-        << "] fcb2=[" << Field(dos::fcb2()) << "] dir=[" << char('A' + dos::current_drive()) << ":\\" << dir
-        << "] args=[" << args << "]\n";
+        << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=["
+        << Field(dos::fcb1()) << "] fcb2=[" << Field(dos::fcb2()) << "] dir=["
+        << char('A' + dos::current_drive()) << ":\\" << dir << "] args=[" << args << "] t=["
+        << Now() << "]" << PlayList(tail, OwnDir()) << "\n";
   }
 
   std::vector<std::string> plan;
@@ -87,9 +136,10 @@ int main(int argc, char** argv) {
   }
   std::string action = run < static_cast<int>(plan.size()) ? plan[run] : "1";
 
-  if (action == "play") {
-    WriteDosFile("vorktmp.tmp", "C:\\SONG.MOD\r\n");
-    WriteDosFile("rundmp.bat", BatchText());
+  if (action == "play" || action == "play-own") {
+    std::string at = action == "play-own" ? OwnDir() : "";
+    WriteDosFile((at + "vorktmp.tmp").c_str(), "C:\\SONG.MOD\r\n");
+    WriteDosFile((at + "rundmp.bat").c_str(), BatchText());
     dos::terminate(3);
   }
   if (action == "break" || action == "break-all" || action == "crash") {
@@ -97,6 +147,12 @@ int main(int argc, char** argv) {
     int sig = action == "crash" ? SIGSEGV : SIGINT;
     std::signal(sig, SIG_DFL);
     raise(sig);
+  }
+  if (action == "ctrl-c-parent") {
+    kill(getppid(), SIGINT);
+    usleep(200000);
+    if (log) std::ofstream(log, std::ios::app) << name << " end\n";
+    dos::terminate(0);
   }
   if (action == "tail") {
     int i = 1;

@@ -1,0 +1,259 @@
+// The real COMMAND.COM run headless in a host tree, with the fixture program
+// standing in for the programs it starts.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+std::string Field(const std::string& line, const std::string& key) {
+  size_t start = line.find(" " + key + "=[");
+  if (start == std::string::npos) return "?";
+  start += key.size() + 3;
+  size_t end = line.find("] ", start);
+  if (end == std::string::npos) end = line.rfind(']');
+  return line.substr(start, end - start);
+}
+
+struct Shell : ::testing::Test {
+  vt::TempTree tree;
+  std::string drives;
+  std::vector<std::pair<std::string, std::string>> env;
+
+  void SetUp() override {
+    tree.dir("home");
+    drives = "C=" + tree.path();
+  }
+  void Fixture(const std::string& rel) {
+    fs::path to = fs::path(tree.path()) / rel;
+    fs::create_directories(to.parent_path());
+    fs::copy_file(FIXTURE_PROGRAM, to, fs::copy_options::overwrite_existing);
+  }
+  vt::Result Run(const Strings& args) {
+    vt::Options o;
+    o.program = "COMMAND.COM";
+    o.args = args;
+    o.drives = drives;
+    o.cwd = tree.path() + "/home";
+    o.env = env;
+    o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+    return vt::RunHeadless(o);
+  }
+  vt::Result Line(const std::string& line) { return Run({"/C", line}); }
+  Strings Runs() const {
+    Strings out;
+    std::istringstream in(tree.exists("log") ? tree.read("log") : "");
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+  }
+  std::string Ran() const {
+    Strings r = Runs();
+    return r.empty() ? "(nothing)" : r.back().substr(0, r.back().find(' '));
+  }
+};
+
+TEST_F(Shell, BuiltinCommands) {
+  tree.dir("home/SUB");
+  struct Case {
+    const char* line;
+    const char* output;
+  } cases[] = {
+      {"ECHO hello", "hello\r\n"},
+      {"echo   two  blanks ", "  two  blanks \r\n"},
+      {"ECHO", "ECHO is on\r\n"},
+      {"ECHO.", "\r\n"},
+      {"@ECHO OFF", ""},
+      {"ECHO a|b>c;d&e$f `x` \"q\"", "a|b>c;d&e$f `x` \"q\"\r\n"},
+      {"REM a | b > c", ""},
+      {"CD", "C:\\HOME\r\n"},
+      {"CD C:", "C:\\HOME\r\n"},
+      {"CD Q:", "Invalid drive\r\n"},
+      {"CD NOWHERE", "Invalid directory\r\n"},
+      {"CD SUB", ""},
+      {"Q:", "Invalid drive\r\n"},
+      {"C:", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    vt::Result r = Line(c.line);
+    EXPECT_EQ(r.line_output, c.output) << c.line;
+    EXPECT_EQ(r.exit_code, 0) << c.line;
+  }
+  EXPECT_FALSE(tree.exists("home/c")) << "no redirection, no host shell";
+}
+
+TEST_F(Shell, WithoutSwitchOnlyANotice) {
+  vt::Result r = Run({});
+  EXPECT_EQ(r.line_output, "COMMAND.COM runs one command line: COMMAND /C line\r\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(Shell, ProgramGetsTheRestOfTheLineExactly) {
+  Fixture("home/FIX.EXE");
+  vt::Result r = Line("fix.exe  a.b   c:x.y  ");
+  Strings runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Field(runs[0], "tail"), "  a.b   c:x.y  ");
+  EXPECT_EQ(Field(runs[0], "count"), "15");
+  EXPECT_EQ(Field(runs[0], "fcb1"), "@:A       B  ");
+  EXPECT_EQ(Field(runs[0], "fcb2"), "C:X       Y  ");
+  EXPECT_EQ(Field(runs[0], "dir"), "C:\\HOME");
+  EXPECT_EQ(r.line_output, "");
+
+  r = Line("FIX/X");
+  EXPECT_EQ(Field(Runs().back(), "tail"), "/X");
+}
+
+TEST_F(Shell, ExitCodeIsThatOfTheProgram) {
+  Fixture("home/FIX.EXE");
+  env = {{"FIXTURE_FIX", "7,tail"}};
+  EXPECT_EQ(Line("FIX").exit_code, 7);
+  EXPECT_EQ(Line("FIX 42").exit_code, 42);
+  vt::Result r = Line("NOSUCH");
+  EXPECT_EQ(r.line_output, "Bad command or file name\r\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(Shell, SearchOrder) {
+  tree.dir("bin");
+  const char* old_path = std::getenv("PATH");
+  std::string saved = old_path ? old_path : "";
+  setenv("PATH", (tree.path() + "/bin:" + saved).c_str(), 1);
+  struct Case {
+    Strings files;
+    const char* line;
+    const char* ran;  // the program's DOS name, or nothing
+  } cases[] = {
+      {{"home/X.COM", "home/X.EXE"}, "X", "X.COM"},
+      {{"home/X.EXE", "bin/X.COM"}, "X", "X.EXE"},  // the current directory first
+      {{"bin/X.COM", "bin/X.EXE"}, "X", "X.COM"},
+      {{"bin/X.EXE"}, "x", "X.EXE"},
+      {{"home/X.COM", "bin/X.EXE"}, "X.EXE", "X.EXE"},
+      {{"home/X.TXT"}, "X.TXT", "(nothing)"},
+      {{"home/SUB/X.EXE"}, "SUB\\X", "X.EXE"},
+      {{"bin/X.EXE"},
+       "SUB\\X",
+       "(nothing)"},  // a name with a directory is not looked for along PATH
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(tree.path() + "/home");
+    fs::remove_all(tree.path() + "/bin");
+    fs::remove(tree.path() + "/log");
+    tree.dir("home");
+    tree.dir("bin");
+    for (const auto& f : c.files) Fixture(f);
+    vt::Result r = Line(c.line);
+    EXPECT_EQ(Ran(), c.ran) << c.line << " with " << c.files[0];
+    if (std::string(c.ran) == "(nothing)") {
+      EXPECT_EQ(r.line_output, "Bad command or file name\r\n") << c.line;
+    }
+  }
+  setenv("PATH", saved.c_str(), 1);
+}
+
+TEST_F(Shell, BatchFileRunsLineByLine) {
+  Fixture("home/FIX.EXE");
+  tree.dir("home/SUB");
+  tree.file("home/T.BAT",
+            "ECHO first\r\n"
+            "@ECHO OFF\r\n"
+            "ECHO second\r\n"
+            "\r\n"
+            ":label\n"
+            "CD SUB\n"
+            "rem x\r"
+            "..\\FIX one two\r\n"
+            "ECHO ON\r\n"
+            "@ECHO quiet\r\n"
+            "ECHO loud\x1A"
+            "ECHO after the end mark\r\n");
+  vt::Result r = Line("T");
+  EXPECT_EQ(r.line_output,
+            "C:\\HOME>ECHO first\r\n"
+            "first\r\n"
+            "second\r\n"
+            "quiet\r\n"
+            "C:\\HOME\\SUB>ECHO loud\r\n"
+            "loud\r\n");
+  Strings runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Field(runs[0], "dir"), "C:\\HOME\\SUB");
+  EXPECT_EQ(Field(runs[0], "tail"), " one two");
+}
+
+TEST_F(Shell, BatchStartedFromABatchTakesOverAndCallReturns) {
+  tree.file("home/A.BAT", "@ECHO OFF\r\nB\r\nECHO never\r\n");
+  tree.file("home/B.BAT", "ECHO in b\r\n");
+  tree.file("home/C.BAT", "@ECHO OFF\r\nCALL B\r\nECHO back in c\r\n");
+  EXPECT_EQ(Line("A").line_output, "in b\r\n");
+  EXPECT_EQ(Line("C").line_output, "in b\r\nback in c\r\n");
+  tree.file("home/SELF.BAT", "@CALL SELF\r\n");
+  vt::Result r = Line("SELF");
+  EXPECT_EQ(r.line_output, "Batch files nested too deeply\r\n");
+}
+
+TEST_F(Shell, DriveChangeAndDirectoriesPerDrive) {
+  tree.dir("d/MUSIC");
+  Fixture("home/FIX.EXE");
+  drives = "C=" + tree.path() + ";D=" + tree.path() + "/d";
+  tree.file("home/T.BAT",
+            "@ECHO OFF\r\n"
+            "CD D:\\MUSIC\r\n"
+            "C:\\HOME\\FIX\r\n"
+            "D:\r\n"
+            "C:\\HOME\\FIX\r\n"
+            "CD C:\r\n");
+  vt::Result r = Line("T");
+  Strings runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(Field(runs[0], "dir"), "C:\\HOME") << "CD of another drive keeps the current one";
+  EXPECT_EQ(Field(runs[1], "dir"), "D:\\MUSIC");
+  EXPECT_EQ(r.line_output, "C:\\HOME\r\n");
+}
+
+TEST_F(Shell, NamesWithShellCharactersOnlyNameFiles) {
+  Fixture("home/A$B.EXE");
+  Fixture("home/FIX.EXE");
+  tree.dir("home/x&y");
+  vt::Result r = Line("A$B ; touch pwned & echo $HOME | cat `id` $(id) \"q\"");
+  Strings runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Ran(), "A$B.EXE");
+  EXPECT_EQ(Field(runs[0], "tail"), " ; touch pwned & echo $HOME | cat `id` $(id) \"q\"");
+  for (const char* line : {"$(touch pwned)", "`touch pwned`", "touch pwned; FIX", "FIX;touch pwned",
+                           "\"FIX.EXE\"", "FIX|touch pwned", "FIX&&touch pwned"}) {
+    r = Line(line);
+    EXPECT_EQ(r.line_output, "Bad command or file name\r\n") << line;
+  }
+  tree.file("home/T.BAT", "@ECHO OFF\r\nCD x&y\r\n..\\FIX\r\n");
+  r = Line("T");
+  EXPECT_EQ(r.line_output, "");
+  EXPECT_EQ(Field(Runs().back(), "dir"), "C:\\HOME\\X&Y");
+  EXPECT_FALSE(tree.exists("home/pwned"));
+  EXPECT_FALSE(tree.exists("pwned"));
+}
+
+TEST_F(Shell, CtrlCWaitsForTheProgramThenEndsTheBatchJob) {
+  Fixture("home/FIX.EXE");
+  env = {{"FIXTURE_FIX", "ctrl-c-parent,0,0"}};
+  tree.file("home/T.BAT", "@ECHO OFF\r\nFIX\r\nFIX\r\nFIX\r\n");
+  vt::Result r = Line("T");
+  Strings runs = Runs();
+  ASSERT_EQ(runs.size(), 2u) << "one run, and the interpreter waited for its end";
+  EXPECT_EQ(runs[1], "FIX.EXE end");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.line_output, "");
+}
+
+}  // namespace

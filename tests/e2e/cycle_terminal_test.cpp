@@ -1,0 +1,140 @@
+// The whole play cycle in a real terminal: vork, the real menu program and
+// interpreter, and the fixture standing in for the player, recording what it
+// was given and the files of its play list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/headless.h"
+#include "tests/support/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vt::TempTree;
+using vt::Tmux;
+
+const std::string kFixture =
+    std::string(VORK_BINARY_DIR) + "/tests/launcher/cycle/launcher_fixture";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Field(const std::string& line, const std::string& key) {
+  size_t start = line.find(" " + key + "=[");
+  if (start == std::string::npos) return "?";
+  start += key.size() + 3;
+  size_t end = line.find("] ", start);
+  if (end == std::string::npos) end = line.rfind(']');
+  return line.substr(start, end - start);
+}
+
+std::vector<std::string> PlayerRuns(const TempTree& tree) {
+  std::vector<std::string> out;
+  std::istringstream in(Slurp(tree.path() + "/log"));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("DMP.EXE ", 0) == 0) out.push_back(line);
+  return out;
+}
+
+std::string RowWith(Tmux& tmux, const std::string& text) {
+  for (const auto& row : tmux.Screen())
+    if (row.find(text) != std::string::npos) return row;
+  return "(no row with " + text + ")";
+}
+
+// Tags A, B, A, C (A twice), plays, comes back and quits; `vork` is the
+// command that starts the launcher.
+void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<std::string>& env) {
+  tree.file("music/A.MOD", "a");
+  tree.file("music/B.MOD", "bb");
+  tree.file("music/C.MOD", "ccc");
+  tree.file("music/VORK.CFG", "C:\\MUSIC\r\n -S22000\r\nDMP.EXE\r\n0\r\n");
+  std::string script =
+      "stty -g > ../before; '" + vork + "'; echo $? > ../code; stty -g > ../after; echo; echo DONE";
+  std::vector<std::string> all_env = env;
+  all_env.push_back("VORK_DRIVES=C=" + tree.path());
+  all_env.push_back("FIXTURE_LOG=" + tree.path() + "/log");
+  Tmux tmux({"sh", "-c", script}, tree.path() + "/music", all_env);
+
+  ASSERT_TRUE(tmux.WaitFor("C.MOD")) << tmux.Dump();
+  std::string untagged_a = RowWith(tmux, "A.MOD");
+  // [C:\], ".", "..", then A.MOD: Space tags and moves down.
+  for (const char* key :
+       {"Down", "Down", "Down", "Space", "Space", "Up", "Up", "Space", "Down", "Space"})
+    tmux.Send(key);
+  for (int i = 0; i < 250 && RowWith(tmux, "A.MOD") == untagged_a; ++i) usleep(20000);
+  ASSERT_NE(RowWith(tmux, "A.MOD"), untagged_a) << "A.MOD shows its numbers\n" << tmux.Dump();
+  tmux.Send("Enter");
+
+  for (int i = 0; i < 250 && PlayerRuns(tree).empty(); ++i) usleep(20000);
+  auto runs = PlayerRuns(tree);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Field(runs[0], "tail"), " @VORKTMP.TMP -S22000");
+  EXPECT_EQ(Field(runs[0], "list"),
+            "C:\\MUSIC\\A.MOD|C:\\MUSIC\\B.MOD|C:\\MUSIC\\A.MOD|C:\\MUSIC\\C.MOD");
+  // Back in the browser: the tags are gone, the settings kept.
+  for (int i = 0; i < 250 && RowWith(tmux, "A.MOD") != untagged_a; ++i) usleep(20000);
+  EXPECT_EQ(RowWith(tmux, "A.MOD"), untagged_a) << tmux.Dump();
+  EXPECT_EQ(Slurp(tree.path() + "/music/VORK.CFG").substr(0, 20), "C:\\MUSIC\r\n -S22000\r\n");
+
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();
+  EXPECT_EQ(Slurp(tree.path() + "/code"), "0\n");
+  EXPECT_EQ(Slurp(tree.path() + "/after"), Slurp(tree.path() + "/before"));
+  EXPECT_FALSE(tree.exists("music/vorktmp.tmp"));
+  EXPECT_FALSE(tree.exists("music/rundmp.bat"));
+}
+
+void InstallPrograms(const std::string& dir) {
+  fs::create_directories(dir);
+  for (const char* p : {"VORK.EXE", "vorkui.exe", "COMMAND.COM"})
+    fs::copy_file(vt::DosProgram(p), dir + "/" + p, fs::copy_options::overwrite_existing);
+  fs::copy_file(kFixture, dir + "/DMP.EXE", fs::copy_options::overwrite_existing);
+}
+
+TEST(CycleInTerminal, ProgramsInADirectoryOfTheUsersOwn) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  TempTree tree;
+  InstallPrograms(tree.path() + "/prog");
+  PlayFourAndQuit(tree, tree.path() + "/prog/VORK.EXE", {});
+  EXPECT_FALSE(tree.exists("prog/vorktmp.tmp"));
+  EXPECT_FALSE(tree.exists("prog/rundmp.bat"));
+}
+
+TEST(CycleInTerminal, InstalledUnderAPrefixTheUserCannotWrite) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  TempTree tree;
+  std::string prefix = tree.path() + "/prefix";
+  std::string install =
+      "cmake --install '" + std::string(VORK_BINARY_DIR) + "' --prefix '" + prefix + "' >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0);
+  std::string lib = prefix + "/lib/vork";
+  fs::copy_file(kFixture, lib + "/DMP.EXE", fs::copy_options::overwrite_existing);
+  if (geteuid() == 0)
+    ASSERT_EQ(chown(lib.c_str(), 65534, 65534), 0);
+  else
+    chmod(lib.c_str(), 0555);
+  tree.dir("run");
+  chmod((tree.path() + "/run").c_str(), 0700);
+  PlayFourAndQuit(tree, prefix + "/bin/vork", {"XDG_RUNTIME_DIR=" + tree.path() + "/run"});
+  chmod(lib.c_str(), 0755);
+  EXPECT_FALSE(tree.exists("prefix/lib/vork/vorktmp.tmp"));
+  EXPECT_TRUE(tree.exists("run/vork/VORK.EXE")) << "the user's own programs directory";
+  EXPECT_FALSE(tree.exists("run/vork/vorktmp.tmp"));
+  EXPECT_FALSE(tree.exists("run/vork/rundmp.bat"));
+}
+
+}  // namespace
