@@ -58,8 +58,13 @@ class Backend {
 
 Backend& get();
 
-// The two kinds, each in its own files.
+// The kinds, each in its own files. The terminal lives in a library of its
+// own that sets display_factory when it is linked in, so that a program that
+// never shows anything (the resident launcher) carries no terminal code.
 Backend* make_terminal();
 Backend* make_headless();
+Backend* make_no_display();
+extern Backend* (*display_factory)();
+extern Backend* (*headless_factory)();
 
 }  // namespace backend

@@ -158,3 +158,6 @@ class Headless final : public Backend {
 Backend* make_headless() { return new Headless(); }
 
 }  // namespace backend
+
+// Linked in by name like the terminal (see platform/CMakeLists.txt).
+extern "C" const bool vork_headless_display = (backend::headless_factory = backend::make_headless, true);

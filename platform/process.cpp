@@ -7,6 +7,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/dos/fs.h"
 #include "platform/host.h"
 #include "platform/pc_internal.h"
 #include "platform/rtl.h"
@@ -273,6 +275,9 @@ Error exec(const char* path, const ExecParams& params) {
   std::string cwd = host::current_dir();
 
   session::State& s = session::get();
+  // The parent only waits: what it keeps of directory tables and free heap
+  // goes back, so that the child has the memory.
+  dosfs::forget_all_dirs();
   pc::internal::present(backend::Reason::kExec);
   backend::get().before_exec();
   s.dos.last_started_pid = 0;
@@ -292,6 +297,14 @@ Error exec(const char* path, const ExecParams& params) {
     execve(host_path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  // While the child runs the parent needs none of what it built for it.
+  std::vector<std::string>().swap(env_strings);
+  std::vector<std::string>().swap(args);
+  std::vector<char*>().swap(envp);
+  std::vector<char*>().swap(argv);
+  std::string().swap(cwd);
+  std::string().swap(psp);
+  malloc_trim(0);
   int status = 0;
   for (;;) {
     pid_t r = waitpid(pid, &status, 0);

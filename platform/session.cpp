@@ -109,7 +109,8 @@ void choose_programs_dir(State& s) {
       dir = base;
     }
   }
-  std::snprintf(s.dos.programs_host_dir, sizeof s.dos.programs_host_dir, "%s", dir.c_str());
+  if (dir.size() < sizeof s.dos.programs_host_dir)  // never cut into another directory
+    std::memcpy(s.dos.programs_host_dir, dir.c_str(), dir.size() + 1);
 }
 
 void create_new() {
@@ -123,7 +124,8 @@ void create_new() {
     std::fprintf(stderr, "vork: cannot map the DOS session: %s\n", std::strerror(errno));
     _exit(1);
   }
-  std::memset(s, 0, sizeof(State));
+  // A new memfd reads as zeros: the state starts zeroed without touching
+  // (and so without paying for) the pages nobody uses.
   s->magic = kMagic;
   s->size = sizeof(State);
   init_hardware(s->hw);

@@ -13,7 +13,8 @@
 namespace session {
 
 constexpr int kDrives = 26;
-constexpr int kHostPathMax = PATH_MAX;
+// Host directories of mounts and of the programs; longer ones are refused.
+constexpr int kHostPathMax = 1024;
 constexpr int kDosDirMax = 256;  // a current directory without drive, NUL included
 constexpr int kEnvironmentSize = 4096;
 

@@ -113,7 +113,10 @@ void set_current(session::Kernel& k, const std::string& dos_path) {
 
 void dos_init_drives(session::State& s) {
   session::Kernel& k = s.dos;
-  for (auto& d : k.drives) d = session::Drive();
+  // Only mounted drives are written: a drive is all zeros until mounted,
+  // and the pages of the others are never touched.
+  for (auto& d : k.drives)
+    if (d.mounted) d = session::Drive();
   dosfs::forget_all_dirs();
 
   const char* list = std::getenv("VORK_DRIVES");
@@ -146,7 +149,8 @@ void dos_init_drives(session::State& s) {
         slash[1] = '\0';
       else if (slash)
         *slash = '\0';
-      std::snprintf(k.programs_host_dir, sizeof k.programs_host_dir, "%s", exe);
+      if (std::strlen(exe) < sizeof k.programs_host_dir)  // never cut into another directory
+        std::memcpy(k.programs_host_dir, exe, std::strlen(exe) + 1);
     }
   }
   k.programs_dos_dir[0] = '\0';

@@ -11,3 +11,7 @@ Backend* make_terminal() {
 }
 
 }  // namespace backend
+
+// Linked in by name (see platform/CMakeLists.txt): makes the terminal the
+// display of every program that links the terminal library.
+extern "C" const bool vork_terminal_display = (backend::display_factory = backend::make_terminal, true);
