@@ -35,28 +35,6 @@ static constexpr MenuAction AdvancedActions[AdvancedItemCount] = {
     ToggleGusDma, ToggleGusTimer, ToggleEms,      ToggleScreenOutput, ToggleWindowStyle};
 
 void AdvancedOptionsMenu(uint8_t& NextMenu) {
-  static ScreenCell Beneath[MainWindowCells];
-  static ScreenCell Saved[585];
-  Str Items[AdvancedItemCount];
-  char HotKeys[AdvancedItemCount];
-  NextMenu = 0;
-  SaveRect(17, 1, 61, 13, Saved, 585);
-  SaveRect(0, 1, 79, 23, Beneath, MainWindowCells);
-  DrawWindow(17, 1, 59, 12, 0x78);
-  MenuItem = 0;
-  uint8_t Sel;
-  do {
-    BuildAdvancedItems(Items);
-    Sel = MenuItem;
-    PullDownMenu(17, 1, 40, Items, AdvancedActions, HotKeys, AdvancedItemCount, false, Sel);
-  } while (Sel <= 252);
-  RestoreRect(17, 1, 61, 13, Saved, 585);
-  RestoreRect(0, 1, 79, 23, Beneath, MainWindowCells);
-  if (Sel == MenuLeft) {
-    HighlightMenuTitle(2);
-    NextMenu = 2;
-  } else if (Sel == MenuRight) {
-    HighlightMenuTitle(1);
-    NextMenu = 1;
-  }
+  static constexpr OptionMenuShape Shape = {17, 1, 59, 12, 40, AdvancedItemCount, BuildAdvancedItems, AdvancedActions, 2, 1};
+  RunOptionMenu(Shape, NextMenu);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "menu/menus/menus.h"
 #include "platform/str.h"
 
 Str SwitchValue(char letter);
@@ -85,3 +86,16 @@ void ValueField(const ValueFieldMember& Member);
 // below, past the area the menu saves. Both option menus therefore also keep
 // the main window's rows and put them back when they close.
 constexpr int MainWindowCells = 80 * 23;
+
+// What tells the two option menus apart; both run the menu-procedure form
+// with an engine that returns after every key, so that the items are built
+// again from the line before the next one.
+struct OptionMenuShape {
+  uint8_t X1, Y1, X2, Y2;  // the window; the saved area is two columns wider and a row taller
+  uint8_t Width;           // of the item field
+  int Count;
+  void (*BuildItems)(Str* Items);
+  const MenuAction* Actions;
+  uint8_t LeftMenu, RightMenu;  // the neighbours' numbers
+};
+void RunOptionMenu(const OptionMenuShape& Shape, uint8_t& NextMenu);

@@ -29,30 +29,6 @@ static constexpr MenuAction OptionsActions[OptionsItemCount] = {
     ToggleLooping,    ToggleRandomOrder, CycleScreenRows, EditPlayerCommand};
 
 void OptionsMenu(uint8_t& NextMenu) {
-  static ScreenCell Beneath[MainWindowCells];
-  static ScreenCell Saved[825];
-  Str Items[OptionsItemCount];
-  char HotKeys[OptionsItemCount];
-  NextMenu = 0;
-  SaveRect(8, 1, 62, 15, Saved, 825);
-  SaveRect(0, 1, 79, 23, Beneath, MainWindowCells);
-  DrawWindow(8, 1, 60, 14, 0x78);
-  MenuItem = 0;
-  // The engine returns after every key so that the items, which show the
-  // line, are built again before the next one.
-  uint8_t Sel;
-  do {
-    BuildOptionsItems(Items);
-    Sel = MenuItem;
-    PullDownMenu(8, 1, 50, Items, OptionsActions, HotKeys, OptionsItemCount, false, Sel);
-  } while (Sel <= 252);
-  RestoreRect(8, 1, 62, 15, Saved, 825);
-  RestoreRect(0, 1, 79, 23, Beneath, MainWindowCells);
-  if (Sel == MenuLeft) {
-    HighlightMenuTitle(1);
-    NextMenu = 1;
-  } else if (Sel == MenuRight) {
-    HighlightMenuTitle(3);
-    NextMenu = 3;
-  }
+  static constexpr OptionMenuShape Shape = {8, 1, 60, 14, 50, OptionsItemCount, BuildOptionsItems, OptionsActions, 1, 3};
+  RunOptionMenu(Shape, NextMenu);
 }
