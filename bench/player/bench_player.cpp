@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,6 +106,38 @@ void BM_RenderQuality(benchmark::State& state) { Compare(state, true); }
 void BM_RenderLinear(benchmark::State& state) { Compare(state, false); }
 BENCHMARK(BM_RenderQuality)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLinear)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Real-time playback: the player paced by SDL's dummy audio device (which
+// takes samples at the device rate, as a sound card does) with no screen;
+// the CPU it uses for each second of music.
+void BM_RealTimePlayback(benchmark::State& state) {
+  modgen::Song s;
+  s.channels = 8;
+  s.title = "realtime";
+  s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 32, 8000, 3.0));
+  modgen::Pattern& pat = s.AddPattern();
+  for (int r = 0; r < modgen::kRows; r += 2)
+    for (int ch = 0; ch < 8; ++ch) pat.at(r, ch) = {(r + ch * 5) % 36, 1, 0, 0};
+  s.orders.push_back(0);
+  std::vector<uint8_t> bytes = modgen::WriteMod(s);
+  std::string path = g_dir + "/RT.MOD";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  const double music_s = 64 * 6 * 0.02;  // one pattern at speed 6, 125 BPM
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    cpu += Run({std::string(VORK_DOS_DIR) + "/DMP.EXE", "RT.MOD", "-S44100", "-L", "-X"},
+               {"VORK_DISPLAY=terminal", "SDL_AUDIODRIVER=dummy"});
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["music_s"] = music_s;
+  state.counters["wall_s"] = wall / n;
+  state.counters["cpu_ms_per_music_s"] = cpu / n / music_s * 1000;
+}
+BENCHMARK(BM_RealTimePlayback)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
