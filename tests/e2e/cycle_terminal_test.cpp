@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 #include "tests/support/tmux.h"
 
@@ -31,14 +32,7 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
-std::string Field(const std::string& line, const std::string& key) {
-  size_t start = line.find(" " + key + "=[");
-  if (start == std::string::npos) return "?";
-  start += key.size() + 3;
-  size_t end = line.find("] ", start);
-  if (end == std::string::npos) end = line.rfind(']');
-  return line.substr(start, end - start);
-}
+using vt::Field;
 
 std::vector<std::string> PlayerRuns(const TempTree& tree) {
   std::vector<std::string> out;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -20,15 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-// The value of `key=[...]` in one log line.
-std::string Field(const std::string& line, const std::string& key) {
-  size_t start = line.find(" " + key + "=[");
-  if (start == std::string::npos) return "?";
-  start += key.size() + 3;
-  size_t end = line.find("] ", start);
-  if (end == std::string::npos) end = line.rfind(']');
-  return line.substr(start, end - start);
-}
+using vt::Field;
 
 struct Cycle : ::testing::Test {
   vt::TempTree tree;
