@@ -15,6 +15,8 @@
 #include "wav.h"
 
 namespace dmp {
+
+constexpr int kNoDeviceNoticeMs = 3000;
 namespace {
 
 constexpr int kChunkFrames = 512;
@@ -324,6 +326,10 @@ int Engine::Run(const std::string& tail) {
     }
   } else if (!device_.Open(settings_.rate, settings_.eight_bit, settings_.buffer_ms, why)) {
     io_.Line("No sound device: " + why);
+    // Started from VORK, the browser would be back before the line could be
+    // read: it stays a few seconds, or until a key.
+    uint16_t key;
+    for (int waited = 0; waited < kNoDeviceNoticeMs && !io_.PollKey(key); waited += 50) io_.SleepMs(50);
     return 1;
   }
   if (!to_wav_ && !settings_.no_screen) page_ = io_.BeginScreen();
