@@ -22,6 +22,10 @@ class Machine {
  public:
   explicit Machine(const std::string& drives) {
     setenv("VORK_DRIVES", drives.c_str(), 1);
+    // A programs' directory with a short path under "/": reached by the
+    // mounts of "/", so that no drive of its own is added, wherever the
+    // build lies.
+    setenv("VORK_PROGRAMS", programs_.path().c_str(), 1);
     session::reset_for_tests();
     BrowseDir = "";
     FileMask = "*.*";
@@ -31,6 +35,7 @@ class Machine {
     FreeEntriesAfter(head_);
     DisposeFileEntry(head_);
     unsetenv("VORK_DRIVES");
+    unsetenv("VORK_PROGRAMS");
   }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -67,6 +72,7 @@ class Machine {
   }
 
  private:
+  TempTree programs_;
   FileEntry* head_;
 };
 
@@ -77,7 +83,6 @@ TEST(DriveList, DisketteAndHardDiskCases) {
   a.file("DISK.TXT");
   b.file("DISK.TXT");
   c.file("HARD.TXT");
-  // The programs' directory is reachable through "/" so that no Z: is added.
   struct Case {
     std::string drives;
     const char* list;
