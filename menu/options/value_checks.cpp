@@ -1,4 +1,4 @@
-// The members of the typed-value field: their places, their tests, and
+// The members of the typed-value field: their places, their checks, and
 // what a typed line does to the setting.
 #include "menu/core/state.h"
 #include "menu/options/options.h"
