@@ -6,6 +6,7 @@
 // Targets: RebuildFileList within 1.5 times find's time at 10,000 and
 // 100,000 entries, growing no worse than n log n (see the complexity line);
 // the first frame on 10,000 entries within 50 ms of the program's start.
+// Times are wall-clock; the CPU column of the list counts every thread.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,6 +69,8 @@ BENCHMARK(BM_RebuildFileList)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()  // the search shares its host lookups among threads
+    ->UseRealTime()
     ->Complexity(benchmark::oNLogN);
 
 void BM_Find(benchmark::State& state) {

@@ -104,7 +104,14 @@ void BM_FindAll(benchmark::State& state) {
   state.counters["host_ms"] = find_ms;
   state.counters["ratio"] = our_ms / static_cast<double>(state.iterations()) / find_ms;
 }
-BENCHMARK(BM_FindAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Wall-clock time, as find's is; the CPU column counts the search's threads.
+BENCHMARK(BM_FindAll)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_ResolveInLargeDir(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));

@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,14 +32,14 @@ struct XattrArgs {
   uint32_t size;
   uint32_t flags;
 };
-bool g_no_getxattrat = false;
+std::atomic<bool> g_no_getxattrat{false};
 
 ssize_t get_dosattrib(int dir_fd, const char* name, const char* path, char* buf, size_t size) {
-  if (dir_fd >= 0 && !g_no_getxattrat) {
+  if (dir_fd >= 0 && !g_no_getxattrat.load(std::memory_order_relaxed)) {
     XattrArgs args{reinterpret_cast<uintptr_t>(buf), static_cast<uint32_t>(size), 0};
     long n = syscall(SYS_getxattrat, dir_fd, name, 0, "user.DOSATTRIB", &args, sizeof args);
     if (n >= 0 || (errno != ENOSYS && errno != EINVAL)) return n;
-    g_no_getxattrat = true;
+    g_no_getxattrat.store(true, std::memory_order_relaxed);
   }
   return getxattr(path, "user.DOSATTRIB", buf, size);
 }
@@ -70,8 +73,8 @@ bool read_dosattrib(int dir_fd, const char* name, const char* path, bool& xattr_
 // of an hour: localtime_r for every entry of a large directory costs more
 // than the rest of its metadata.
 bool local_tm(time_t t, struct tm& tm) {
-  static time_t bucket = -1;
-  static long offset = 0;
+  thread_local time_t bucket = -1;
+  thread_local long offset = 0;
   if (t / 900 != bucket) {
     if (!localtime_r(&t, &tm)) return false;
     bucket = t / 900;
@@ -145,7 +148,7 @@ bool entry_meta(const std::string& host_path, std::string_view host_name, bool& 
 
 bool entry_meta_at(int fd, const std::string& dir, std::string_view name, bool& xattr_ok,
                    Meta& meta) {
-  static std::string path;
+  thread_local std::string path;
   path.assign(dir);
   if (path.empty() || path.back() != '/') path += '/';
   path.append(name.data(), name.size());
@@ -159,6 +162,64 @@ bool entry_meta_at(int fd, const std::string& dir, std::string_view name, bool& 
   }
   fill_meta(st, dangling, name, fd, rel, path.c_str(), xattr_ok, meta);
   return true;
+}
+
+namespace {
+
+struct MetaJob {
+  int fd;
+  const std::string* dir;
+  EntryMeta* items;
+  size_t begin, end;
+  bool xattr_ok;
+};
+
+void run_meta_job(MetaJob& j) {
+  for (size_t i = j.begin; i < j.end; ++i) {
+    EntryMeta& e = j.items[i];
+    e.found = entry_meta_at(j.fd, *j.dir, e.host, j.xattr_ok, e.meta);
+  }
+}
+
+void* meta_thread(void* job) {
+  run_meta_job(*static_cast<MetaJob*>(job));
+  return nullptr;
+}
+
+}  // namespace
+
+void entries_meta_at(int fd, const std::string& dir, EntryMeta* items, size_t n, bool& xattr_ok) {
+  // A large directory's listing is spent waiting on the host's lookups, one
+  // name at a time; a few threads share them out. Below this many a thread
+  // costs more than it saves.
+  constexpr size_t kPerThread = 512;
+  constexpr size_t kMaxThreads = 8;
+  size_t cpus = static_cast<size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  size_t threads = std::min({kMaxThreads, cpus, std::max<size_t>(1, n / kPerThread)});
+  if (fd < 0) threads = 1;
+
+  MetaJob jobs[kMaxThreads];
+  pthread_t ids[kMaxThreads];
+  bool started[kMaxThreads] = {};
+  for (size_t t = 0; t < threads; ++t)
+    jobs[t] = MetaJob{fd, &dir, items, n * t / threads, n * (t + 1) / threads, xattr_ok};
+
+  // The helpers take no signals: Ctrl-Break and the rest stay the program's.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  for (size_t t = 1; t < threads; ++t)
+    started[t] = pthread_create(&ids[t], nullptr, meta_thread, &jobs[t]) == 0;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
+  run_meta_job(jobs[0]);
+  for (size_t t = 1; t < threads; ++t) {
+    if (started[t])
+      pthread_join(ids[t], nullptr);
+    else
+      run_meta_job(jobs[t]);  // no thread to be had: this one does its share
+  }
+  for (size_t t = 0; t < threads; ++t) xattr_ok = xattr_ok && jobs[t].xattr_ok;
 }
 
 int dir_fd(const std::string& host_dir, dev_t dev, ino_t ino) {

@@ -114,6 +114,15 @@ bool entry_meta(const std::string& host_path, std::string_view host_name, bool& 
 // which spares the host the walk down the whole path.
 bool entry_meta_at(int dir_fd, const std::string& dir, std::string_view name, bool& xattr_ok,
                    Meta& meta);
+// The same for `n` entries at once; `found` tells whether `meta` was read.
+// Large batches are shared among threads.
+struct EntryMeta {
+  std::string_view host;
+  Meta meta;
+  bool found = false;
+};
+void entries_meta_at(int dir_fd, const std::string& dir, EntryMeta* items, size_t n,
+                     bool& xattr_ok);
 // A descriptor for looking up entries of the host directory that a table
 // was listed from; the last one asked for stays open. -1 when it cannot be
 // had or another directory has taken the name.

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos/fs.h"
@@ -27,6 +29,10 @@ struct Search {
   bool root;
   bool xattr_ok;
   std::string label;
+  // The metadata of the next matching entries, read ahead in batches.
+  std::vector<dosfs::EntryMeta> ahead;
+  std::vector<uint32_t> ahead_index;
+  size_t ahead_pos;
 };
 
 // Keyed by the DTA's address: a new search on a DTA replaces the old one.
@@ -55,6 +61,26 @@ void fill(FindData& fd, const Search& s, const std::string& name, const dosfs::M
   fd.size = m.size;
   std::memset(fd.name, 0, sizeof fd.name);
   std::memcpy(fd.name, name.data(), std::min<size_t>(name.size(), 12));
+}
+
+// Reads the metadata of the next batch of entries that match the mask. A
+// batch is small at first, for a search that only asks whether something
+// is there, and grows for one that reads the whole directory.
+bool read_ahead(Search& s) {
+  const auto& entries = s.table->entries;
+  size_t want = std::clamp<size_t>(s.ahead.size() * 2, 64, 16384);
+  s.ahead.clear();
+  s.ahead_index.clear();
+  s.ahead_pos = 0;
+  for (; s.next < entries.size() && s.ahead.size() < want; ++s.next) {
+    if (!dosfs::fcb_match(s.mask, entries[s.next].fcb)) continue;
+    s.ahead.push_back(dosfs::EntryMeta{entries[s.next].host, {}, false});
+    s.ahead_index.push_back(static_cast<uint32_t>(s.next));
+  }
+  if (s.ahead.empty()) return false;
+  int dir_fd = dosfs::dir_fd(s.dir, s.table->dev, s.table->ino);
+  dosfs::entries_meta_at(dir_fd, s.dir, s.ahead.data(), s.ahead.size(), s.xattr_ok);
+  return true;
 }
 
 Error step(void* dta, Search& s) {
@@ -91,18 +117,14 @@ Error step(void* dta, Search& s) {
   }
   if (!s.table) return kNoMoreFiles;
   const auto& entries = s.table->entries;
-  int dir_fd = -1;
-  while (s.next < entries.size()) {
-    const dosfs::DirEntry& e = entries[s.next++];
-    if (!dosfs::fcb_match(s.mask, e.fcb)) continue;
-    if (dir_fd < 0) dir_fd = dosfs::dir_fd(s.dir, s.table->dev, s.table->ino);
-    dosfs::Meta m;
-    if (!dosfs::entry_meta_at(dir_fd, s.dir, e.host, s.xattr_ok, m)) continue;
-    if (!attr_wanted(m.attr, s.attr_mask)) continue;
-    fill(fd, s, e.dos(), m);
+  for (;;) {
+    if (s.ahead_pos == s.ahead.size() && !read_ahead(s)) return kNoMoreFiles;
+    size_t i = s.ahead_pos++;
+    const dosfs::EntryMeta& a = s.ahead[i];
+    if (!a.found || !attr_wanted(a.meta.attr, s.attr_mask)) continue;
+    fill(fd, s, entries[s.ahead_index[i]].dos(), a.meta);
     return kOk;
   }
-  return kNoMoreFiles;
 }
 
 }  // namespace

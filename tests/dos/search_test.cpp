@@ -252,6 +252,56 @@ TEST_F(Search, UnreadableAndVanishedDirectories) {
   EXPECT_EQ(first, dos::kDriveNotReady) << "a drive whose directory is gone";
 }
 
+// Large directories have their entries' metadata read in batches shared
+// among threads: every entry must still come with its own size and
+// attributes, in order, under any mask.
+TEST_F(Search, ALargeDirectoryGivesEachEntryItsOwnMetadata) {
+  constexpr int kFiles = 6000;
+  t.dir("big");
+  bool xattrs = true;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "big/F%04d.%s", i, i % 5 ? "MOD" : "XM");
+    t.file(name, std::string(static_cast<size_t>(i % 97), 'x'));
+    if (i % 10 == 3) chmod(t.at(name).c_str(), 0444);
+    if (i % 7 == 2 && xattrs)
+      xattrs = setxattr(t.at(name).c_str(), "user.DOSATTRIB", "0x2", 4, 0) == 0;
+  }
+  auto expected_attr = [&](int i) {
+    int a = dos::kAttrArchive;
+    if (i % 10 == 3) a |= dos::kAttrReadOnly;
+    if (i % 7 == 2 && xattrs) a = dos::kAttrHidden | (i % 10 == 3 ? dos::kAttrReadOnly : 0);
+    return a;
+  };
+  struct Mask {
+    const char* path;
+    uint8_t attr;
+    bool (*wanted)(int i);
+  };
+  const Mask masks[] = {
+      {"C:\\BIG\\*.*", kAll, [](int) { return true; }},
+      {"C:\\BIG\\*.MOD", kAll, [](int i) { return i % 5 != 0; }},
+      {"C:\\BIG\\*.*", 0, [](int) { return true; }},  // hidden ones left out
+  };
+  for (const Mask& m : masks) {
+    auto found = List(m.path, m.attr);
+    std::erase_if(found, [](auto& f) { return f.name == "." || f.name == ".."; });
+    size_t at = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      if (!m.wanted(i) || (!(m.attr & dos::kAttrHidden) && (expected_attr(i) & dos::kAttrHidden)))
+        continue;
+      ASSERT_LT(at, found.size()) << m.path;
+      char name[16];
+      std::snprintf(name, sizeof name, "F%04d.%s", i, i % 5 ? "MOD" : "XM");
+      const auto& f = found[at++];
+      ASSERT_EQ(f.name, name) << m.path;
+      EXPECT_EQ(f.size, static_cast<uint32_t>(i % 97)) << name;
+      EXPECT_EQ(f.attr, expected_attr(i)) << name;
+    }
+    EXPECT_EQ(at, found.size()) << m.path;
+  }
+}
+
 TEST_F(Search, SearchesBelongToTheirDta) {
   dos::FindData a, b;
   dos::set_dta(&a);
