@@ -1,19 +1,77 @@
-// Random bytes as a list entry's file: the archive reader, the module probe,
-// libopenmpt's loader and a little rendering, as the player does it.
+// A list entry's file as the player loads it: the archive reader, the module
+// probe, libopenmpt's loader and a little rendering. Random bytes alone
+// never get past the probe, so most inputs are edits of a valid module or of
+// an archive holding one: the first byte picks the base, each following
+// three bytes overwrite one byte of it (two of offset, one of value), and a
+// last odd byte cuts it short.
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "modgen.h"
 #include "outside/player/decoder.h"
 #include "outside/player/settings.h"
 #include "outside/player/source.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> bytes(data, data + size);
+namespace {
+
+modgen::Song BaseSong() {
+  modgen::Song s;
+  s.title = "fuzz";
+  s.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
+  s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 16, 400, 3.0));
+  modgen::Pattern& p = s.AddPattern();
+  for (int r = 0; r < 16; r += 2) p.at(r, r % 4) = {24 + r, 1 + r % 2, r % 3 ? 0 : 0xC, 32};
+  p.at(15, 3) = {modgen::kNoNote, 0, 0xD, 0};
+  s.orders = {0, 0};
+  return s;
+}
+
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& module, bool zip) {
+  archive* a = archive_write_new();
+  if (zip)
+    archive_write_set_format_zip(a);
+  else
+    archive_write_set_format_pax_restricted(a);
+  std::vector<uint8_t> out(module.size() * 2 + 65536);
+  size_t used = 0;
+  archive_write_open_memory(a, out.data(), out.size(), &used);
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname(e, "SONG.MOD");
+  archive_entry_set_size(e, static_cast<la_int64_t>(module.size()));
+  archive_entry_set_filetype(e, AE_IFREG);
+  archive_entry_set_perm(e, 0644);
+  archive_write_header(a, e);
+  archive_write_data(a, module.data(), module.size());
+  archive_entry_free(e);
+  archive_write_close(a);
+  archive_write_free(a);
+  out.resize(used);
+  return out;
+}
+
+const std::vector<std::vector<uint8_t>>& Bases() {
+  static const auto* bases = [] {
+    auto* b = new std::vector<std::vector<uint8_t>>;
+    std::vector<uint8_t> mod = modgen::WriteMod(BaseSong());
+    b->push_back(mod);
+    b->push_back(modgen::WriteS3m(BaseSong()));
+    b->push_back(Packed(mod, true));
+    b->push_back(Packed(mod, false));
+    return b;
+  }();
+  return *bases;
+}
+
+void Load(const std::vector<uint8_t>& bytes, size_t size) {
   std::vector<dmp::Member> members;
   std::string why;
   if (dmp::ReadArchive(bytes, members, why) == dmp::ArchiveResult::kNotArchive) {
-    if (!dmp::LooksLikeModule(bytes)) return 0;
+    if (!dmp::LooksLikeModule(bytes)) return;
     members.push_back(dmp::Member{"", bytes});
   }
   dmp::Settings settings;
@@ -26,5 +84,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float buf[512 * 2];
     for (int i = 0; i < 16 && decoder.Render(buf, 512) > 0; ++i) decoder.position();
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto& bases = Bases();
+  size_t pick = size ? data[0] % (bases.size() + 1) : bases.size();
+  if (pick == bases.size()) {
+    Load(std::vector<uint8_t>(data, data + size), size);
+    return 0;
+  }
+  std::vector<uint8_t> bytes = bases[pick];
+  size_t i = 1;
+  for (; i + 3 <= size; i += 3) {
+    size_t at = (size_t{data[i]} << 8 | data[i + 1]) % bytes.size();
+    bytes[at] = data[i + 2];
+  }
+  if (i < size && data[i] % 2) bytes.resize(bytes.size() * data[i] / 256 + 1);
+  Load(bytes, size);
   return 0;
 }

@@ -17,8 +17,9 @@ class DeviceSink {
   void Close();
 
   size_t Free() const;  // bytes that can be written now
+  size_t Capacity() const { return ring_.size(); }
   size_t Write(const uint8_t* bytes, size_t count);
-  void Flush();         // drops what is buffered
+  void Flush();  // drops what is buffered
   void Pause(bool on);
   uint64_t Consumed() const { return read_.load(std::memory_order_acquire); }
   uint64_t Written() const { return write_.load(std::memory_order_relaxed); }

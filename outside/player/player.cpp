@@ -37,8 +37,10 @@ uint32_t SeedFrom(const std::string& text) {
     uint32_t v = 0;
     bool digits = true;
     for (char c : text) {
-      if (c < '0' || c > '9') digits = false;
-      else v = v * 10 + static_cast<uint32_t>(c - '0');
+      if (c < '0' || c > '9')
+        digits = false;
+      else
+        v = v * 10 + static_cast<uint32_t>(c - '0');
     }
     if (digits) return v;
   }
@@ -54,8 +56,10 @@ class Engine {
   enum class Ended { kNext, kPrevious, kQuit, kFailed };
 
   void Say(const std::string& text) {
-    if (page_) message_ = text;
-    else io_.Line(text);
+    if (page_)
+      message_ = text;
+    else
+      io_.Line(text);
   }
   bool FindList(const std::string& name, std::string& host_path);
   void ReadLists();
@@ -144,6 +148,10 @@ bool Engine::OpenEntry(int index, std::vector<Member>& members, bool& archive) {
       archive = true;
       Say("Skipping " + Shown(name) + ": damaged archive (" + why + ")");
       return !members.empty();
+    case ArchiveResult::kTooLarge:
+      archive = true;
+      Say("Skipping the rest of " + Shown(name) + ": more modules than fit in memory at once");
+      return !members.empty();
     case ArchiveResult::kNotArchive:
       break;
   }
@@ -231,9 +239,15 @@ bool Engine::HandleKeys(Decoder& decoder, Ended& ended) {
   uint16_t key = 0;
   while (io_.PollKey(key)) {
     switch (KeyCommand(key)) {
-      case Command::kNext: ended = Ended::kNext; return true;
-      case Command::kPrevious: ended = Ended::kPrevious; return true;
-      case Command::kQuit: ended = Ended::kQuit; return true;
+      case Command::kNext:
+        ended = Ended::kNext;
+        return true;
+      case Command::kPrevious:
+        ended = Ended::kPrevious;
+        return true;
+      case Command::kQuit:
+        ended = Ended::kQuit;
+        return true;
       case Command::kPause:
         paused_ = !paused_;
         device_.Pause(paused_);
@@ -246,7 +260,8 @@ bool Engine::HandleKeys(Decoder& decoder, Ended& ended) {
         volume_ = volume_ - 10 < 0 ? 0 : volume_ - 10;
         decoder.set_volume(volume_);
         break;
-      case Command::kNone: break;
+      case Command::kNone:
+        break;
     }
   }
   return false;
@@ -259,10 +274,12 @@ Engine::Ended Engine::PlayToDevice(Decoder& decoder) {
     uint64_t at;
     Position position;
   };
-  std::array<Snap, 64> snaps{};
-  size_t snap_count = 0;
   int fb = FrameBytes(settings_.eight_bit);
   size_t chunk_bytes = static_cast<size_t>(kChunkFrames * fb);
+  // One position per chunk the ring can hold, so that the one being heard
+  // is still among them however large the buffer.
+  std::vector<Snap> snaps(device_.Capacity() / chunk_bytes + 2);
+  size_t snap_count = 0;
   uint64_t start = device_.Written();
   Position shown;
   for (;;) {
@@ -284,7 +301,8 @@ Engine::Ended Engine::PlayToDevice(Decoder& decoder) {
     uint64_t heard = device_.Consumed();
     // What the listener hears now is behind the decoder by the buffer.
     for (size_t i = snap_count > snaps.size() ? snap_count - snaps.size() : 0; i < snap_count; ++i)
-      if (snaps[i % snaps.size()].at <= heard + chunk_bytes) shown = snaps[i % snaps.size()].position;
+      if (snaps[i % snaps.size()].at <= heard + chunk_bytes)
+        shown = snaps[i % snaps.size()].position;
     double played = heard > start ? static_cast<double>(heard - start) / fb / settings_.rate : 0;
     Draw(decoder, played, shown);
     io_.SleepMs(10);
@@ -308,13 +326,15 @@ int Engine::Run(const std::string& tail) {
   volume_ = settings_.volume;
   ReadLists();
   if (entries_.empty()) {
-    io_.Line(settings_.lists.empty() ? "Nothing to play: name a play list with @NAME or module files"
-                                     : "Nothing to play");
+    io_.Line(settings_.lists.empty()
+                 ? "Nothing to play: name a play list with @NAME or module files"
+                 : "Nothing to play");
     return 1;
   }
   if (settings_.random) {
     std::mt19937 gen(settings_.seed ? settings_.seed : SeedFrom(io_.Env("DMP_SEED")));
-    for (size_t i = entries_.size() - 1; i > 0; --i) std::swap(entries_[i], entries_[gen() % (i + 1)]);
+    for (size_t i = entries_.size() - 1; i > 0; --i)
+      std::swap(entries_[i], entries_[gen() % (i + 1)]);
   }
   std::string wav_path = io_.Env("DMP_WAV");
   to_wav_ = !wav_path.empty();
@@ -329,7 +349,8 @@ int Engine::Run(const std::string& tail) {
     // Started from VORK, the browser would be back before the line could be
     // read: it stays a few seconds, or until a key.
     uint16_t key;
-    for (int waited = 0; waited < kNoDeviceNoticeMs && !io_.PollKey(key); waited += 50) io_.SleepMs(50);
+    for (int waited = 0; waited < kNoDeviceNoticeMs && !io_.PollKey(key); waited += 50)
+      io_.SleepMs(50);
     return 1;
   }
   if (!to_wav_ && !settings_.no_screen) page_ = io_.BeginScreen();
@@ -346,9 +367,16 @@ int Engine::Run(const std::string& tail) {
     if (!page_) io_.Line("Playing " + Shown(TrackName()));
     Ended ended = to_wav_ ? PlayToWav(decoder) : PlayToDevice(decoder);
     switch (ended) {
-      case Ended::kNext: have = Forward(); break;
-      case Ended::kPrevious: Backward(); break;
-      case Ended::kQuit: case Ended::kFailed: quit = true; break;
+      case Ended::kNext:
+        have = Forward();
+        break;
+      case Ended::kPrevious:
+        Backward();
+        break;
+      case Ended::kQuit:
+      case Ended::kFailed:
+        quit = true;
+        break;
     }
   }
   if (!to_wav_ && !quit) DrainDevice();

@@ -75,12 +75,14 @@ bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std
 }
 
 bool LooksLikeModule(const std::vector<uint8_t>& bytes) {
-  return openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, bytes.data(), bytes.size(),
-                                   bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
-                                   nullptr, nullptr, nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
+  return openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, bytes.data(),
+                                   bytes.size(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                   openmpt_error_func_ignore, nullptr, nullptr,
+                                   nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
 }
 
-ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>& modules, std::string& why) {
+ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>& modules,
+                          std::string& why) {
   modules.clear();
   archive* a = archive_read_new();
   archive_read_support_filter_all(a);
@@ -94,9 +96,14 @@ ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>
   // A compressed single file (MOD.GZ) reads as "raw"; a plain file is not one.
   archive_read_support_format_raw(a);
   if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    // The raw format takes any bytes, so a failed open is a compression
+    // that was recognised and breaks off early (a cut .tar.gz).
+    const char* e = archive_error_string(a);
+    why = e ? e : "unreadable";
     archive_read_free(a);
-    return ArchiveResult::kNotArchive;
+    return ArchiveResult::kDamaged;
   }
+  size_t total = 0;
   ArchiveResult result = ArchiveResult::kOk;
   archive_entry* entry = nullptr;
   bool first = true;
@@ -117,7 +124,8 @@ ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>
       result = ArchiveResult::kDamaged;
       break;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(a) != ARCHIVE_FORMAT_RAW) continue;
+    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(a) != ARCHIVE_FORMAT_RAW)
+      continue;
     int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
     if (declared > static_cast<int64_t>(kMaxFileBytes)) continue;
     Member m;
@@ -141,10 +149,13 @@ ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>
       result = ArchiveResult::kDamaged;
       break;
     }
-    if (!m.bytes.empty() && LooksLikeModule(m.bytes)) modules.push_back(std::move(m));
-  }
-  if (first && result == ArchiveResult::kOk) {
-    // An archive with nothing in it at all.
+    if (m.bytes.empty() || !LooksLikeModule(m.bytes)) continue;
+    total += m.bytes.size();
+    if (total > kMaxArchiveBytes) {
+      result = ArchiveResult::kTooLarge;
+      break;
+    }
+    modules.push_back(std::move(m));
   }
   archive_read_free(a);
   return result;

@@ -9,6 +9,8 @@
 namespace dmp {
 
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
+// All the modules of one archive together, which are held at once.
+constexpr size_t kMaxArchiveBytes = size_t{512} << 20;
 
 struct Member {
   std::string name;  // the path inside the archive
@@ -26,9 +28,11 @@ bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std
 // True when libopenmpt recognises the bytes as a module it reads.
 bool LooksLikeModule(const std::vector<uint8_t>& bytes);
 
-enum class ArchiveResult { kNotArchive, kOk, kDamaged };
+enum class ArchiveResult { kNotArchive, kOk, kDamaged, kTooLarge };
 // Takes the members that are modules, in archive order. kDamaged keeps the
-// modules read before the damage, with the reason in `why`.
-ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>& modules, std::string& why);
+// modules read before the damage, with the reason in `why`; kTooLarge those
+// read before kMaxArchiveBytes was reached.
+ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>& modules,
+                          std::string& why);
 
 }  // namespace dmp

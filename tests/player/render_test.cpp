@@ -238,10 +238,18 @@ TEST_F(Render, DamagedArchiveGetsItsOneLine) {
   Put("CUT.ZIP", zip);
   std::vector<uint8_t> empty_zip = fixtures::Archive("zip", {{"README.TXT", {'x'}}});
   Put("NOMODS.ZIP", empty_zip);
-  Wav w = Play(" CUT.ZIP NOMODS.ZIP A.MOD -S8000 -L");
+  // Compressed streams that break off.
+  for (const char* format : {"tar.gz", "gz"}) {
+    std::vector<uint8_t> packed = fixtures::Archive(format, {{"A.MOD", a}, {"B.MOD", b}});
+    packed.resize(packed.size() * 9 / 10);
+    Put(std::string("CUT.") + (format[1] == 'a' ? "TGZ" : "GZ"), packed);
+  }
+  Wav w = Play(" CUT.ZIP NOMODS.ZIP CUT.TGZ CUT.GZ A.MOD -S8000 -L");
   EXPECT_EQ(Count("Skipping CUT.ZIP: damaged archive"), 1u);
   EXPECT_EQ(Count("Skipping NOMODS.ZIP: no modules"), 1u);
-  EXPECT_EQ(Count("Skipping"), 2u);
+  EXPECT_EQ(Count("Skipping CUT.TGZ: damaged archive"), 1u);
+  EXPECT_EQ(Count("Skipping CUT.GZ: damaged archive"), 1u);
+  EXPECT_EQ(Count("Skipping"), 4u);
   std::vector<uint8_t> expect = ra;
   expect.insert(expect.end(), ra.begin(), ra.end());
   EXPECT_EQ(w.data, expect);
