@@ -242,7 +242,7 @@ TEST(RebuildFileList, VanishedAndUnreadableDirectoriesListQuietly) {
   if (geteuid() != 0) {
     ASSERT_EQ(chmod((t.path() + "/LOCKED").c_str(), 0), 0);
     m.rebuild("D:\\LOCKED");
-    EXPECT_EQ(m.names(), (Names{"NO FILES"}));
+    EXPECT_EQ(m.names(), (Names{".", ".."})) << "only the way out of an unreadable directory";
     chmod((t.path() + "/LOCKED").c_str(), 0755);
   }
 

@@ -26,9 +26,11 @@ using Strings = std::vector<std::string>;
 
 constexpr uint8_t kAll = 0x3F;
 
-// A fault-free probe as an unprivileged user, for what root would read
-// anyway: the child's answer is its exit code.
+// A probe as an unprivileged user, for what root would read anyway: run
+// in a child that drops root when there is root to drop; the child's
+// answer is its exit code.
 int AsNobody(const std::function<int()>& fn) {
+  if (geteuid() != 0) return fn();
   pid_t pid = fork();
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
@@ -247,6 +249,7 @@ TEST_F(Search, UnreadableAndVanishedDirectories) {
   EXPECT_EQ(first, dos::kInvalidDrive);
   List("C:\\MODS\\NOMATCH.*", kAll, &first);
   EXPECT_EQ(first, dos::kNoMoreFiles);
+  chmod(t.at("Mods/closed").c_str(), 0755);
   std::filesystem::remove_all(t.at("Mods"));
   List("D:\\*.*", kAll, &first);
   EXPECT_EQ(first, dos::kDriveNotReady) << "a drive whose directory is gone";
@@ -258,19 +261,18 @@ TEST_F(Search, UnreadableAndVanishedDirectories) {
 TEST_F(Search, ALargeDirectoryGivesEachEntryItsOwnMetadata) {
   constexpr int kFiles = 6000;
   t.dir("big");
-  bool xattrs = true;
+  std::vector<bool> flagged(kFiles);  // where the host took the xattr
   for (int i = 0; i < kFiles; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "big/F%04d.%s", i, i % 5 ? "MOD" : "XM");
     t.file(name, std::string(static_cast<size_t>(i % 97), 'x'));
+    if (i % 7 == 2) flagged[i] = setxattr(t.at(name).c_str(), "user.DOSATTRIB", "0x2", 4, 0) == 0;
     if (i % 10 == 3) chmod(t.at(name).c_str(), 0444);
-    if (i % 7 == 2 && xattrs)
-      xattrs = setxattr(t.at(name).c_str(), "user.DOSATTRIB", "0x2", 4, 0) == 0;
   }
   auto expected_attr = [&](int i) {
     int a = dos::kAttrArchive;
     if (i % 10 == 3) a |= dos::kAttrReadOnly;
-    if (i % 7 == 2 && xattrs) a = dos::kAttrHidden | (i % 10 == 3 ? dos::kAttrReadOnly : 0);
+    if (flagged[i]) a = dos::kAttrHidden | (i % 10 == 3 ? dos::kAttrReadOnly : 0);
     return a;
   };
   struct Mask {
