@@ -36,7 +36,8 @@ void MakeModules() {
     for (int p = 0; p < 8; ++p) {
       modgen::Pattern& pat = s.AddPattern();
       for (int r = 0; r < modgen::kRows; r += 2)
-        for (int ch = 0; ch < 8; ++ch) pat.at(r, ch) = {(r + ch * 5 + p * 3 + k) % 36, 1 + (ch % 2), 0, 0};
+        for (int ch = 0; ch < 8; ++ch)
+          pat.at(r, ch) = {(r + ch * 5 + p * 3 + k) % 36, 1 + (ch % 2), 0, 0};
       s.orders.push_back(p);
     }
     for (int rep = 0; rep < 3; ++rep)
@@ -74,36 +75,48 @@ double Run(std::vector<std::string> args, const std::vector<std::string>& extra_
   pid_t pid;
   if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return -1;
   posix_spawn_file_actions_destroy(&fa);
-  int status;
+  int status = 0;
   waitpid(pid, &status, 0);
+  // A renderer that failed would look fast: its time does not count.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return ChildCpuSeconds() - before;
 }
 
 double Ours(bool quality) {
-  std::vector<std::string> args = {std::string(VORK_DOS_DIR) + "/DMP.EXE", "B0.MOD", "B1.MOD", "-S44100", "-L"};
+  std::vector<std::string> args = {std::string(VORK_DOS_DIR) + "/DMP.EXE", "B0.MOD", "B1.MOD",
+                                   "-S44100", "-L"};
   if (quality) args.push_back("-Q");
   return Run(args, {"VORK_DISPLAY=headless", "DMP_WAV=" + g_dir + "/ours.wav"});
 }
 
 double Theirs() {
-  return Run({"openmpt123", "--batch", "--quiet", "--force", "--samplerate", "44100", "--repeat", "0",
-              "--render", "B0.MOD", "B1.MOD"},
+  return Run({"openmpt123", "--batch", "--quiet", "--force", "--samplerate", "44100", "--repeat",
+              "0", "--render", "B0.MOD", "B1.MOD"},
              {});
 }
 
 void Compare(benchmark::State& state, bool quality) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    ours += Ours(quality);
-    theirs += Theirs();
+    double a = Ours(quality), b = Theirs();
+    if (a < 0 || b < 0) {
+      state.SkipWithError(a < 0 ? "DMP.EXE failed" : "openmpt123 failed");
+      return;
+    }
+    ours += a;
+    theirs += b;
   }
   state.counters["dmp_cpu_s"] = ours / static_cast<double>(state.iterations());
   state.counters["openmpt123_cpu_s"] = theirs / static_cast<double>(state.iterations());
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
-void BM_RenderQuality(benchmark::State& state) { Compare(state, true); }
-void BM_RenderLinear(benchmark::State& state) { Compare(state, false); }
+void BM_RenderQuality(benchmark::State& state) {
+  Compare(state, true);
+}
+void BM_RenderLinear(benchmark::State& state) {
+  Compare(state, false);
+}
 BENCHMARK(BM_RenderQuality)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLinear)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -128,8 +141,13 @@ void BM_RealTimePlayback(benchmark::State& state) {
   double cpu = 0, wall = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    cpu += Run({std::string(VORK_DOS_DIR) + "/DMP.EXE", "RT.MOD", "-S44100", "-L", "-X"},
-               {"VORK_DISPLAY=terminal", "SDL_AUDIODRIVER=dummy"});
+    double used = Run({std::string(VORK_DOS_DIR) + "/DMP.EXE", "RT.MOD", "-S44100", "-L", "-X"},
+                      {"VORK_DISPLAY=terminal", "SDL_AUDIODRIVER=dummy"});
+    if (used < 0) {
+      state.SkipWithError("DMP.EXE failed");
+      return;
+    }
+    cpu += used;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   double n = static_cast<double>(state.iterations());

@@ -1,17 +1,19 @@
+#include "outside/player/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
 #include "fixtures.h"
-#include "outside/player/screen.h"
 #include "tests/support/headless.h"
 
 namespace {
 
 std::string RowText(const std::array<uint16_t, 2000>& cells, int row, int col, int len) {
   std::string s;
-  for (int i = 0; i < len; ++i) s += static_cast<char>(cells[static_cast<size_t>(row * 80 + col + i)] & 0xFF);
+  for (int i = 0; i < len; ++i)
+    s += static_cast<char>(cells[static_cast<size_t>(row * 80 + col + i)] & 0xFF);
   return s;
 }
 uint8_t Attr(const std::array<uint16_t, 2000>& cells, int col, int row) {
@@ -19,7 +21,8 @@ uint8_t Attr(const std::array<uint16_t, 2000>& cells, int col, int row) {
 }
 
 TEST(Screen, ShowsTheModuleTheListAndTheLevels) {
-  std::vector<std::string> list = {"C:\\MODS\\A.MOD", "C:\\MODS\\B.ZIP", "C:\\MODS\\\x01\x1b[2J.MOD"};
+  std::vector<std::string> list = {"C:\\MODS\\A.MOD", "C:\\MODS\\B.ZIP",
+                                   "C:\\MODS\\\x01\x1b[2J.MOD"};
   dmp::ScreenModel m;
   m.file = "C:\\MODS\\B.ZIP > SONG.S3M";
   m.info.title = "Song";
@@ -58,11 +61,14 @@ TEST(Screen, Keys) {
     dmp::Command command;
   };
   const Case cases[] = {
-      {0x4D00, dmp::Command::kNext},     {0x316E, dmp::Command::kNext},      {0x4B00, dmp::Command::kPrevious},
-      {0x1970, dmp::Command::kPrevious}, {0x3920, dmp::Command::kPause},     {0x4E2B, dmp::Command::kVolumeUp},
-      {0x0D3D, dmp::Command::kVolumeUp}, {0x0C2D, dmp::Command::kVolumeDown}, {0x4800, dmp::Command::kVolumeUp},
-      {0x5000, dmp::Command::kVolumeDown}, {0x011B, dmp::Command::kQuit},  {0x1071, dmp::Command::kQuit},
-      {0x0000, dmp::Command::kQuit},     {0x1E61, dmp::Command::kNone},      {0x3B00, dmp::Command::kNone},
+      {0x4D00, dmp::Command::kNext},     {0x316E, dmp::Command::kNext},
+      {0x4B00, dmp::Command::kPrevious}, {0x1970, dmp::Command::kPrevious},
+      {0x3920, dmp::Command::kPause},    {0x4E2B, dmp::Command::kVolumeUp},
+      {0x0D3D, dmp::Command::kVolumeUp}, {0x0C2D, dmp::Command::kVolumeDown},
+      {0x4800, dmp::Command::kVolumeUp}, {0x5000, dmp::Command::kVolumeDown},
+      {0x011B, dmp::Command::kQuit},     {0x1071, dmp::Command::kQuit},
+      {0x0000, dmp::Command::kQuit},     {0x1E61, dmp::Command::kNone},
+      {0x3B00, dmp::Command::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(dmp::KeyCommand(c.key), c.command) << std::hex << c.key;
 }
@@ -83,12 +89,43 @@ TEST(Program, PlaysTheListNamedInItsTail) {
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_NE(r.line_output.find("Ignoring unknown switch -W"), std::string::npos) << r.line_output;
   EXPECT_NE(r.line_output.find("Playing A.MOD"), std::string::npos) << r.line_output;
-  EXPECT_NE(r.line_output.find("Skipping BAD.MOD: not a module"), std::string::npos) << r.line_output;
+  EXPECT_NE(r.line_output.find("Skipping BAD.MOD: not a module"), std::string::npos)
+      << r.line_output;
   fixtures::Wav w;
   ASSERT_TRUE(fixtures::ReadWav(tree.path() + "/out.wav", w));
   EXPECT_EQ(w.rate, 8000);
   EXPECT_GE(w.frames(), 8u * fixtures::RowFrames(8000));
   EXPECT_LE(w.frames(), 8u * fixtures::RowFrames(8000) + 1200);
+}
+
+// Through the platform's drives: a host name that is no DOS name plays by
+// its alias, the raw host name finds nothing, and a list that is not in the
+// current directory is found in the player's own.
+TEST(Program, ResolvesAliasesAndFindsItsListInItsOwnDirectory) {
+  vt::TempTree tree;
+  tree.dir("PROG");
+  tree.dir("MUSIC");
+  fixtures::WriteFile(tree.path() + "/MUSIC/A long module name.mod", fixtures::TestMod(12, 8));
+  fixtures::WriteFile(tree.path() + "/MUSIC/M\xc3\xbcsik.mod", fixtures::TestMod(14, 8));
+  tree.file("PROG/VORKTMP.TMP",
+            "C:\\MUSIC\\ALONGM~1.MOD\r\nC:\\MUSIC\\M_SIK~1.MOD\r\nC:\\MUSIC\\M\xc3\xbcsik.mod\r\n");
+  vt::Options o;
+  o.program = "DMP.EXE";
+  o.args = {"@VORKTMP.TMP", "-S8000", "-L"};
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/MUSIC";
+  o.env = {{"DMP_WAV", tree.path() + "/out.wav"}, {"VORK_PROGRAMS", tree.path() + "/PROG"}};
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text << r.line_output;
+  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\ALONGM~1.MOD"), std::string::npos)
+      << r.line_output;
+  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\M_SIK~1.MOD"), std::string::npos)
+      << r.line_output;
+  EXPECT_NE(r.line_output.find("sik.mod: not found"), std::string::npos) << r.line_output;
+  fixtures::Wav w;
+  ASSERT_TRUE(fixtures::ReadWav(tree.path() + "/out.wav", w));
+  EXPECT_GE(w.frames(), 16u * fixtures::RowFrames(8000));
+  EXPECT_LE(w.frames(), 16u * fixtures::RowFrames(8000) + 2400);
 }
 
 }  // namespace
