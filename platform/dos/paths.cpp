@@ -7,9 +7,30 @@
 #include <cstring>
 
 #include "platform/dos/fs.h"
+#include "platform/pc.h"
+#include "platform/pc_internal.h"
 
 namespace dosfs {
 namespace {
+
+// A drive whose host directory is not there is a drive that is not ready.
+// As DOS does, the program's critical-error handler (vector 24h) is asked
+// what to do: Retry looks again, a few times at most; anything else fails
+// the call. Ignore is not offered; no program here wants to be ended on a
+// drive error, so Abort is taken as Fail too.
+bool drive_ready(const std::string& root, uint8_t drive) {
+  constexpr int kRetries = 10;
+  for (int tries = 0;; ++tries) {
+    struct stat st;
+    if (stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    pc::IntRegs regs;
+    constexpr uint16_t kRetryAndFailAllowed = 0x18;
+    regs.ax = static_cast<uint16_t>(kRetryAndFailAllowed << 8 | drive);
+    regs.di = 2;  // drive not ready
+    pc::internal::call_vector(0x24, regs);
+    if ((regs.ax & 0xFF) != 1 || tries == kRetries) return false;
+  }
+}
 
 bool is_sep(char c) {
   return c == '\\' || c == '/';
@@ -121,8 +142,8 @@ std::string given_name(const char* path) {
 dos::Error host_dir_of(const session::Kernel& k, const DosPath& p, size_t count,
                        std::string& host_dir) {
   host_dir = k.drives[p.drive].host_root;
+  if (!drive_ready(host_dir, static_cast<uint8_t>(p.drive))) return dos::kDriveNotReady;
   struct stat st;
-  if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos::kDriveNotReady;
   for (size_t i = 0; i < count; ++i) {
     auto t = dir_table(host_dir);
     if (!t) return dos::kPathNotFound;

@@ -14,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/dos/names.h"
 #include "platform/host.h"
+#include "platform/pc.h"
 #include "tests/dos/tree.h"
 
 namespace {
@@ -253,6 +254,55 @@ TEST_F(Search, UnreadableAndVanishedDirectories) {
   std::filesystem::remove_all(t.at("Mods"));
   List("D:\\*.*", kAll, &first);
   EXPECT_EQ(first, dos::kDriveNotReady) << "a drive whose directory is gone";
+}
+
+// A drive that is not ready goes to the program's critical-error handler,
+// which has the call tried again or failed; it is asked once per try.
+struct Critical {
+  static inline int calls = 0;
+  static inline uint16_t ax = 0, di = 0;
+  static inline std::string remount;  // made again by the handler, when set
+  static void Handler(pc::IntRegs& r) {
+    ++calls;
+    ax = r.ax;
+    di = r.di;
+    bool retry = !remount.empty();
+    if (retry && remount != "always") mkdir(remount.c_str(), 0755);
+    r.ax = static_cast<uint16_t>((r.ax & 0xFF00) | (retry ? 1 : 3));
+  }
+};
+
+TEST_F(Search, ADriveThatIsNotReadyAsksTheCriticalErrorHandler) {
+  pc::IntHandler was = pc::get_int_vector(0x24);
+  pc::set_int_vector(0x24, Critical::Handler);
+  std::filesystem::remove_all(t.at("Mods"));  // drive D:
+  struct Case {
+    const char* remount;
+    dos::Error first;
+    int calls;
+  };
+  const Case cases[] = {
+      {"", dos::kDriveNotReady, 1},         // Fail
+      {"mods", dos::kNoMoreFiles, 1},       // Retry, and the drive is back
+      {"always", dos::kDriveNotReady, 11},  // Retry for ever is cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.remount);
+    std::filesystem::remove_all(t.at("Mods"));
+    Critical::calls = 0;
+    Critical::remount = std::string(c.remount) == "mods" ? t.at("Mods") : c.remount;
+    dos::Error first;
+    List("D:\\*.*", 0, &first);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(Critical::calls, c.calls);
+    EXPECT_EQ(Critical::ax & 0xFF, 3) << "the drive, D:";
+    EXPECT_EQ(Critical::di, 2) << "drive not ready";
+  }
+  Critical::remount.clear();
+  Critical::calls = 0;
+  List("C:\\*.*", 0);
+  EXPECT_EQ(Critical::calls, 0) << "a drive that is there asks nothing";
+  pc::set_int_vector(0x24, was);
 }
 
 // Large directories have their entries' metadata read in batches shared
