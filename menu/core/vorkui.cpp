@@ -18,20 +18,11 @@ void RestoreTickVector() { pc::set_int_vector(0x1C, SavedTickVector); }
 // Drive errors make the failing call return an error, never a prompt.
 void CriticalErrorHandler(pc::IntRegs& regs) { regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 3); }
 
-void MenuLoop(uint8_t menu) {
-  ActiveMenu = menu;
-  do {
-    HighlightMenuTitle(ActiveMenu);
-    RunMenuProcedure(ActiveMenu);
-  } while (ActiveMenu != 0);
-  HighlightMenuTitle(0);
-}
-
 void ExtendedKey(uint8_t code) {
   switch (code) {
-    case 33: MenuLoop(1); break;
-    case 24: MenuLoop(2); break;
-    case 30: MenuLoop(3); break;
+    case 33: RunMenuChain(1); break;
+    case 24: RunMenuChain(2); break;
+    case 30: RunMenuChain(3); break;
     case 45:
       CloseDown();
       rtl::halt(1);
