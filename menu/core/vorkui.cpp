@@ -13,47 +13,70 @@ namespace {
 
 // Every end of the program, a Ctrl-Break or a run-time error included,
 // leaves the timer tick as it found it.
-void RestoreTickVector() { pc::set_int_vector(0x1C, SavedTickVector); }
+void RestoreTickVector() {
+  pc::set_int_vector(0x1C, SavedTickVector);
+}
 
 // Drive errors make the failing call return an error, never a prompt.
-void CriticalErrorHandler(pc::IntRegs& regs) { regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 3); }
-
-void MenuLoop(uint8_t menu) {
-  ActiveMenu = menu;
-  do {
-    HighlightMenuTitle(ActiveMenu);
-    RunMenuProcedure(ActiveMenu);
-  } while (ActiveMenu != 0);
-  HighlightMenuTitle(0);
+void CriticalErrorHandler(pc::IntRegs& regs) {
+  regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | 3);
 }
 
 void ExtendedKey(uint8_t code) {
   switch (code) {
-    case 33: MenuLoop(1); break;
-    case 24: MenuLoop(2); break;
-    case 30: MenuLoop(3); break;
+    case 33:
+      RunMenuChain(1);
+      break;
+    case 24:
+      RunMenuChain(2);
+      break;
+    case 30:
+      RunMenuChain(3);
+      break;
     case 45:
       CloseDown();
       rtl::halt(1);
-    case 59: HelpScreen(); break;
-    case 72: CursorUp(); break;
-    case 80: CursorDown(); break;
-    case 75: CursorLeft(); break;
-    case 77: CursorRight(); break;
-    case 73: CursorPageUp(); break;
-    case 81: CursorPageDown(); break;
+    case 59:
+      HelpScreen();
+      break;
+    case 72:
+      CursorUp();
+      break;
+    case 80:
+      CursorDown();
+      break;
+    case 75:
+      CursorLeft();
+      break;
+    case 77:
+      CursorRight();
+      break;
+    case 73:
+      CursorPageUp();
+      break;
+    case 81:
+      CursorPageDown();
+      break;
   }
 }
 
 void PlainKey(char key) {
   switch (key) {
-    case 32: SelectEntry(FileList, CursorIndex); break;
-    case 8: UntagEntry(FileList, CursorIndex); break;
-    case 13: PlaySelection(FileList); break;
+    case 32:
+      SelectEntry(FileList, CursorIndex);
+      break;
+    case 8:
+      UntagEntry(FileList, CursorIndex);
+      break;
+    case 13:
+      PlaySelection(FileList);
+      break;
     case 27:
       CloseDown();
       rtl::halt(1);
-    case 9: RunMenuBar(); break;
+    case 9:
+      RunMenuBar();
+      break;
   }
 }
 
@@ -61,14 +84,18 @@ void PlainKey(char key) {
   for (;;) {
     DrawFileList(FileList);
     char key = ReadKeyWithClock();
-    if (key == 0) ExtendedKey(static_cast<uint8_t>(crt::read_key()));
-    else PlainKey(key);
+    if (key == 0)
+      ExtendedKey(static_cast<uint8_t>(crt::read_key()));
+    else
+      PlainKey(key);
   }
 }
 
 }  // namespace
 
-void SetTextMode() { pc::set_video_mode(3); }
+void SetTextMode() {
+  pc::set_video_mode(3);
+}
 
 bool DirExists(const Str& path) {
   Str saved = rtl::get_dir(0);
@@ -80,8 +107,10 @@ bool DirExists(const Str& path) {
 void FindProgramDir() {
   Str path = rtl::param_str(0);
   int last = path.rfind('\\');
-  if (last < 0) ProgramDir = rtl::get_dir(0);
-  else ProgramDir = path.substr(0, last);
+  if (last < 0)
+    ProgramDir = rtl::get_dir(0);
+  else
+    ProgramDir = path.substr(0, last);
 }
 
 void VorkUi() {

@@ -7,6 +7,8 @@
 #include "menu/screen/clock.h"
 #include "platform/crt.h"
 
+namespace {
+
 // Each menu procedure leaves 0 or the number of the neighbour to open next.
 void RunMenuProcedure(uint8_t& m) {
   switch (m) {
@@ -25,11 +27,16 @@ void RunMenuProcedure(uint8_t& m) {
   }
 }
 
+}  // namespace
+
+// ActiveMenu is each menu procedure's NextMenu: it holds the menu to open
+// next and is 0 again when the chain ends.
 void RunMenuChain(uint8_t m) {
+  ActiveMenu = m;
   do {
-    HighlightMenuTitle(m);
-    RunMenuProcedure(m);
-  } while (m != 0);
+    HighlightMenuTitle(ActiveMenu);
+    RunMenuProcedure(ActiveMenu);
+  } while (ActiveMenu != 0);
   HighlightMenuTitle(0);
 }
 
@@ -53,12 +60,9 @@ void RunMenuBar() {
       }
     }
     HighlightMenuTitle(selection);
-    if (key == 13) {
-      // The menu procedures highlight the neighbour they hand over to.
-      uint8_t m = selection;
-      do RunMenuProcedure(m);
-      while (m != 0);
-    }
+    // The chain lights the title lit already and clears the bar as the mode's
+    // end does; no key is read in between, so the repeats never show.
+    if (key == 13) RunMenuChain(selection);
   } while (key != 13 && key != 27 && key != 9);
   HighlightMenuTitle(0);
 }

@@ -19,9 +19,8 @@ void PullDownMenu(uint8_t X, uint8_t Y, uint8_t Width, const Str* Items, const M
 void DrawMenuBar();
 void DrawStatusLine();
 void HighlightMenuTitle(uint8_t n);
-// Runs menu m (1 File, 2 Options, 3 Advanced Options); leaves 0 in m or the
-// neighbour it hands over to.
-void RunMenuProcedure(uint8_t& m);
+// Opens menu m (1 File, 2 Options, 3 Advanced Options) and follows Left and
+// Right from menu to menu until one closes.
 void RunMenuChain(uint8_t m);
 void RunMenuBar();
 

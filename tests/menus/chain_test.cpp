@@ -65,10 +65,12 @@ TEST_F(ChainTest, LeftAndRightFollowTheBarOrderAndWrap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "from " << int(c.start) << ", " << c.keys.size());
     SetUp();
+    ActiveMenu = 2;
     fake::Page before = fake::Snapshot();
     fake::world().Keys.assign(c.keys.begin(), c.keys.end());
     ASSERT_EQ(fake::Run([&] { RunMenuChain(c.start); }), Ended::kReturned);
     EXPECT_EQ(Opened(), c.opened);
+    EXPECT_EQ(ActiveMenu, 0);
     EXPECT_EQ(LitTitle(fake::Snapshot()), 0);
     EXPECT_TRUE(SameBelowBar(fake::Snapshot(), before)) << "back to the list, nothing left over";
     EXPECT_FALSE(fake::world().BufferOverrun);

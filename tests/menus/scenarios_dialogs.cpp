@@ -119,9 +119,8 @@ TEST(ChangeDirDialogRun, NewDirectoryIsListedWithTheFileMenuStillOpen) {
 
 TEST(ChangeDirDialogRun, DriveWithTrailingBackslashIsTakenAsTyped) {
   Drives drives("C:\\MUSIC");
-  std::string saved = drives.SavedBrowseDir("Alt-F c \"D:\\MODS\\\" Enter Esc");
-  // The change of directory decides: taken with its backslash, or refused.
-  EXPECT_TRUE(saved == "D:\\MODS\\" || saved == "C:\\MUSIC") << saved;
+  // The change of directory takes D:\MODS\, so BrowseDir keeps the backslash.
+  EXPECT_EQ(drives.SavedBrowseDir("Alt-F c \"D:\\MODS\\\" Enter Esc"), "D:\\MODS\\");
 }
 
 TEST(ChangeDirDialogRun, InvalidThenEmptyLeavesEverythingAsItWas) {
@@ -159,8 +158,9 @@ TEST(FileMaskDialogRun, MaskListsMatchingFilesAndDirectoriesAndAllDrives) {
   EXPECT_TRUE(ListShows(mod, "OLD.MOD"));
   EXPECT_FALSE(ListShows(mod, "TUNE.S3M"));
   EXPECT_FALSE(ListShows(mod, "MUSIC "));
-  for (const char* drive : {"C:", "D:"}) {
-    EXPECT_EQ(ListShows(mod, drive), ListShows(all, drive)) << drive;
+  for (const char* drive : {"[C:\\]", "[D:\\]"}) {
+    EXPECT_TRUE(ListShows(all, drive)) << drive;
+    EXPECT_TRUE(ListShows(mod, drive)) << drive;
   }
   // Back to every entry; a slot blanked meanwhile may keep the list's own blank.
   Frame back = drives.at("Alt-F f \"*.MOD\" Enter Alt-F f Enter Esc");
