@@ -24,59 +24,27 @@ void CriticalErrorHandler(pc::IntRegs& regs) {
 
 void ExtendedKey(uint8_t code) {
   switch (code) {
-    case 33:
-      RunMenuChain(1);
-      break;
-    case 24:
-      RunMenuChain(2);
-      break;
-    case 30:
-      RunMenuChain(3);
-      break;
-    case 45:
-      CloseDown();
-      rtl::halt(1);
-    case 59:
-      HelpScreen();
-      break;
-    case 72:
-      CursorUp();
-      break;
-    case 80:
-      CursorDown();
-      break;
-    case 75:
-      CursorLeft();
-      break;
-    case 77:
-      CursorRight();
-      break;
-    case 73:
-      CursorPageUp();
-      break;
-    case 81:
-      CursorPageDown();
-      break;
+    case 33: RunMenuChain(1); break;
+    case 24: RunMenuChain(2); break;
+    case 30: RunMenuChain(3); break;
+    case 45: CloseDown(); rtl::halt(1);
+    case 59: HelpScreen(); break;
+    case 72: CursorUp(); break;
+    case 80: CursorDown(); break;
+    case 75: CursorLeft(); break;
+    case 77: CursorRight(); break;
+    case 73: CursorPageUp(); break;
+    case 81: CursorPageDown(); break;
   }
 }
 
 void PlainKey(char key) {
   switch (key) {
-    case 32:
-      SelectEntry(FileList, CursorIndex);
-      break;
-    case 8:
-      UntagEntry(FileList, CursorIndex);
-      break;
-    case 13:
-      PlaySelection(FileList);
-      break;
-    case 27:
-      CloseDown();
-      rtl::halt(1);
-    case 9:
-      RunMenuBar();
-      break;
+    case 32: SelectEntry(FileList, CursorIndex); break;
+    case 8: UntagEntry(FileList, CursorIndex); break;
+    case 13: PlaySelection(FileList); break;
+    case 27: CloseDown(); rtl::halt(1);
+    case 9: RunMenuBar(); break;
   }
 }
 
