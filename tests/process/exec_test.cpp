@@ -31,6 +31,21 @@ struct Exec : ::testing::Test {
   }
 };
 
+TEST_F(Exec, StatusWordSaysHowTheProgramEndedAndIsClearedWhenRead) {
+  struct Case {
+    const char* tail;
+    uint16_t status;
+  } cases[] = {
+      {" 0", 0x0000}, {" 7", 0x0007}, {" 255", 0x00FF}, {" break", 0x0100}, {" crash", 0x0200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    ASSERT_EQ(Run("C:\\END.EXE", c.tail), dos::kOk);
+    EXPECT_EQ(dos::child_status(), c.status);
+    EXPECT_EQ(dos::child_status(), 0);
+  }
+}
+
 TEST_F(Exec, WhatCannotBeLoadedDidNotStart) {
   t.file("JUNK.EXE", "not a program\r\n");
   chmod(t.at("JUNK.EXE").c_str(), 0755);
