@@ -51,6 +51,8 @@ void build_dos_environment(session::State& state) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec && *comspec)
     block.add(std::string("COMSPEC=") + comspec);
+  else if (*programs && programs[std::strlen(programs) - 1] == '\\')  // a drive's root
+    block.add(std::string("COMSPEC=") + programs + "COMMAND.COM");
   else
     block.add(std::string("COMSPEC=") + programs + "\\COMMAND.COM");
   for (char** e = environ; *e; ++e) {

@@ -274,6 +274,11 @@ Error exec(const char* path, const ExecParams& params) {
   argv.push_back(nullptr);
   std::string cwd = host::current_dir();
 
+  // The child tells over this pipe why it could not become the program; a
+  // successful execve closes it, and the parent reads nothing.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return dosfs::from_errno(errno, kFileNotFound);
+
   session::State& s = session::get();
   // The parent only waits: what it keeps of directory tables and free heap
   // goes back, so that the child has the memory.
@@ -283,6 +288,8 @@ Error exec(const char* path, const ExecParams& params) {
   s.dos.last_started_pid = 0;
   pid_t pid = fork();
   if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
     backend::get().after_exec();
     return kInsufficientMemory;
   }
@@ -293,9 +300,34 @@ Error exec(const char* path, const ExecParams& params) {
       me /= 10;
     }
     signal(SIGINT, SIG_DFL);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    execve(host_path.c_str(), argv.data(), envp.data());
+    Error failed;
+    if (chdir(cwd.c_str()) != 0) {
+      failed = dosfs::from_errno(errno, kPathNotFound);
+    } else {
+      execve(host_path.c_str(), argv.data(), envp.data());
+      if (errno == ENOEXEC || errno == ELIBBAD)
+        failed = kBadFormat;
+      else if (errno == E2BIG)
+        failed = kBadEnvironment;
+      else
+        failed = dosfs::from_errno(errno, kFileNotFound);
+    }
+    while (::write(report[1], &failed, sizeof failed) < 0 && errno == EINTR) {
+    }
     _exit(127);
+  }
+  ::close(report[1]);
+  Error failed = kOk;
+  ssize_t got;
+  while ((got = ::read(report[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof failed) && failed != kOk) {
+    // Nothing started, so nothing had the screen and no status is left.
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    backend::get().after_exec();
+    return failed;
   }
   // While the child runs the parent needs none of what it built for it.
   std::vector<std::string>().swap(env_strings);

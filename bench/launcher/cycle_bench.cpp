@@ -216,6 +216,7 @@ void EnterToPlayerAndBackToTheBrowser(benchmark::State& state) {
       setenv("TERM", "xterm-256color", 1);
       setenv("VORK_DRIVES", ("C=" + tree.path).c_str(), 1);
       setenv("FIXTURE_LOG", (tree.path + "/log").c_str(), 1);
+      setenv("FIXTURE_ENDS", (tree.path + "/ends").c_str(), 1);
       unsetenv("VORK_DISPLAY");
       std::string program = tree.path + "/PROG/VORK.EXE";
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -232,23 +233,25 @@ void EnterToPlayerAndBackToTheBrowser(benchmark::State& state) {
       return;
     }
     t.Settle(300, 5000);
-    std::string log = tree.Read("log");
-    long long player = Stamp(log.substr(log.find("DMP.EXE ")));
-    // The browser's frame is the first run of bytes after the player that
-    // shows the list again.
+    std::string log = tree.Read("log"), ends = tree.Read("ends");
+    long long started = Stamp(log.substr(log.find("DMP.EXE ")));
+    size_t end_line = ends.find("DMP.EXE ");
+    long long ended = end_line == std::string::npos ? 0 : Stamp(ends.substr(end_line));
+    // The browser's frame is the first run of bytes after the player's end
+    // that shows the list again.
     long long frame = 0;
     size_t from = before;
-    while (from < t.output.size() && t.arrivals[from] < player) ++from;
+    while (from < t.output.size() && t.arrivals[from] < ended) ++from;
     size_t found = t.output.find("A.MOD", from);
     if (found != std::string::npos) frame = t.arrivals[found + 4];
     t.Send("\x1b");
     t.Settle(200, 3000);
-    if (!player || !frame) {
+    if (!started || !ended || !frame) {
       state.SkipWithError("no browser frame after the player");
       return;
     }
-    enter_ms += (player - enter) / 1e6;
-    back_ms += (frame - player) / 1e6;
+    enter_ms += (started - enter) / 1e6;
+    back_ms += (frame - ended) / 1e6;
     ++done;
   }
   state.counters["enter_to_player_ms"] = enter_ms / done;

@@ -49,8 +49,14 @@ std::string RowWith(Tmux& tmux, const std::string& text) {
   return "(no row with " + text + ")";
 }
 
-// Tags A, B, A, C (A twice), plays, comes back and quits; `vork` is the
-// command that starts the launcher.
+std::string ColouredRowWith(Tmux& tmux, const std::string& text) {
+  for (const auto& row : tmux.ScreenWithColours())
+    if (row.find(text) != std::string::npos) return row;
+  return "(no row with " + text + ")";
+}
+
+// Tags A, B, A, C (A twice), plays, comes back, plays A alone and quits;
+// `vork` is the command that starts the launcher.
 void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<std::string>& env) {
   tree.file("music/A.MOD", "a");
   tree.file("music/B.MOD", "bb");
@@ -65,6 +71,7 @@ void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<
 
   ASSERT_TRUE(tmux.WaitFor("C.MOD")) << tmux.Dump();
   std::string untagged_a = RowWith(tmux, "A.MOD");
+  std::string fresh_a = ColouredRowWith(tmux, "A.MOD");  // neither tagged nor highlighted
   // [C:\], ".", "..", then A.MOD: Space tags and moves down.
   for (const char* key :
        {"Down", "Down", "Down", "Space", "Space", "Up", "Up", "Space", "Down", "Space"})
@@ -83,6 +90,18 @@ void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<
   for (int i = 0; i < 250 && RowWith(tmux, "A.MOD") != untagged_a; ++i) usleep(20000);
   EXPECT_EQ(RowWith(tmux, "A.MOD"), untagged_a) << tmux.Dump();
   EXPECT_EQ(Slurp(tree.path() + "/music/VORK.CFG").substr(0, 20), "C:\\MUSIC\r\n -S22000\r\n");
+  // The new start read them: Enter on A.MOD plays it with the same switches.
+  for (const char* key : {"Down", "Down", "Down"}) tmux.Send(key);
+  for (int i = 0; i < 250 && ColouredRowWith(tmux, "A.MOD") == fresh_a; ++i) usleep(20000);
+  ASSERT_NE(ColouredRowWith(tmux, "A.MOD"), fresh_a) << "A.MOD highlighted\n" << tmux.Dump();
+  tmux.Send("Enter");
+  for (int i = 0; i < 250 && PlayerRuns(tree).size() < 2; ++i) usleep(20000);
+  runs = PlayerRuns(tree);
+  ASSERT_EQ(runs.size(), 2u) << tmux.Dump();
+  EXPECT_EQ(Field(runs[1], "tail"), " @VORKTMP.TMP -S22000");
+  EXPECT_EQ(Field(runs[1], "list"), "C:\\MUSIC\\A.MOD");
+  for (int i = 0; i < 250 && ColouredRowWith(tmux, "A.MOD") != fresh_a; ++i) usleep(20000);
+  ASSERT_EQ(ColouredRowWith(tmux, "A.MOD"), fresh_a) << "back in the browser\n" << tmux.Dump();
 
   tmux.Send("Escape");
   ASSERT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();

@@ -127,6 +127,19 @@ TEST_F(Cycle, MenuProgramOnPathIsFound) {
   EXPECT_EQ(r.line_output, "");
 }
 
+TEST_F(Cycle, MenuProgramThatCannotBeLoadedIsPassedOverForTheOneOnPath) {
+  tree.file("home/vorkui.exe", "not a program\r\n");
+  chmod((tree.path() + "/home/vorkui.exe").c_str(), 0755);
+  Fixture("prog/vorkui.exe");
+  RealInterpreter();
+  vt::Result r = Launch();
+  EXPECT_EQ(r.exit_code, 0);
+  Strings menu = Runs("VORKUI.EXE");
+  ASSERT_EQ(menu.size(), 1u);
+  EXPECT_EQ(Field(menu[0], "tail"), " Vk1995");
+  EXPECT_EQ(r.line_output, "");
+}
+
 TEST_F(Cycle, MenuProgramFoundNowhereGoesToTheInterpreter) {
   Fixture("prog/COMMAND.COM");
   vt::Result r = Launch();

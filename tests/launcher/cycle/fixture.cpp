@@ -19,6 +19,8 @@
 //   tail    end with the number of the first word of the tail
 //   sleep:MS  wait, then end with 0
 // A run past the end of the list ends with 1, so that a launcher quits.
+// Just before it ends, a run appends "NAME t=[ns]" to the host file
+// $FIXTURE_ENDS when that is set, for benchmarks.
 #include <unistd.h>
 
 #include <csignal>
@@ -97,6 +99,16 @@ std::string BatchText() {
   return out + "\r\n";
 }
 
+void StampEnd(const std::string& name) {
+  if (const char* ends = std::getenv("FIXTURE_ENDS"))
+    std::ofstream(ends, std::ios::app) << name << " t=[" << Now() << "]\n";
+}
+
+[[noreturn]] void End(const std::string& name, uint8_t code) {
+  StampEnd(name);
+  dos::terminate(code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,28 +152,29 @@ int main(int argc, char** argv) {
     std::string at = action == "play-own" ? OwnDir() : "";
     WriteDosFile((at + "vorktmp.tmp").c_str(), "C:\\SONG.MOD\r\n");
     WriteDosFile((at + "rundmp.bat").c_str(), BatchText());
-    dos::terminate(3);
+    End(name, 3);
   }
   if (action == "break" || action == "break-all" || action == "crash") {
     if (action == "break-all") kill(getppid(), SIGINT);
     int sig = action == "crash" ? SIGSEGV : SIGINT;
     std::signal(sig, SIG_DFL);
+    StampEnd(name);
     raise(sig);
   }
   if (action == "ctrl-c-parent") {
     kill(getppid(), SIGINT);
     usleep(200000);
     if (log) std::ofstream(log, std::ios::app) << name << " end\n";
-    dos::terminate(0);
+    End(name, 0);
   }
   if (action == "tail") {
     int i = 1;
     while (i <= tail[0] && tail[i] == ' ') ++i;
-    dos::terminate(static_cast<uint8_t>(std::atoi(reinterpret_cast<const char*>(tail + i))));
+    End(name, static_cast<uint8_t>(std::atoi(reinterpret_cast<const char*>(tail + i))));
   }
   if (action.rfind("sleep:", 0) == 0) {
     usleep(static_cast<useconds_t>(std::atoi(action.c_str() + 6)) * 1000);
-    dos::terminate(0);
+    End(name, 0);
   }
-  dos::terminate(static_cast<uint8_t>(std::atoi(action.c_str())));
+  End(name, static_cast<uint8_t>(std::atoi(action.c_str())));
 }
