@@ -71,6 +71,7 @@ TEST(Config, TheFourthLineSetsTheWindowStyle) {
       {"\\\r\n\r\nDMP.EXE\r\n", "0", false},  // three lines only
       {"\\\r\n\r\nDMP.EXE\r\n  2  \r\n", "2", false},
       {"\\\r\n\r\nDMP.EXE\r\n-1\r\n", "255", false},
+      {"\\\r\n\r\nDMP.EXE\r\n00000000000000000000000000000000001\r\n", "1", true},  // a long 1
   };
   for (const auto& c : cases) {
     TempTree home;
@@ -86,9 +87,11 @@ TEST(Config, TheFourthLineSetsTheWindowStyle) {
 }
 
 TEST(Config, AFourthLineThatIsNoNumberEndsWith106BeforeTheMainWindow) {
-  for (const char* line : {"word", "1x", "99999999999", "--1", "+"}) {
+  // A vertical tab is no blank, and a NUL does not end the number.
+  const std::string lines[] = {"word", "1x", "99999999999", "--1", "+", "\v5", {'5', '\0', '7'}};
+  for (const std::string& line : lines) {
     TempTree home;
-    std::string file = std::string("\\\r\n\r\nDMP.EXE\r\n") + line + "\r\n";
+    std::string file = "\\\r\n\r\nDMP.EXE\r\n" + line + "\r\n";
     home.file("VORK.CFG", file);
     Result run = RunHeadless(In(home, "Esc"));
     EXPECT_EQ(run.exit_code, 106) << line;
