@@ -1,7 +1,5 @@
 #include "platform/rtl.h"
 
-#include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +29,16 @@ size_t heap_limit() {
 
 }  // namespace
 
-void start(int argc, char** argv) { process::start(argc, argv); }
+void start(int argc, char** argv) {
+  process::start(argc, argv);
+}
 
-int param_count() { return process::param_count(); }
-Str param_str(int index) { return Str(process::param(index)); }
+int param_count() {
+  return process::param_count();
+}
+Str param_str(int index) {
+  return Str(process::param(index));
+}
 
 void add_exit_proc(void (*proc)()) {
   if (g_exit_count < kMaxExitProcs) g_exit_procs[g_exit_count++] = proc;
@@ -184,26 +188,22 @@ dos::Error readln_long(TextFile& f, int32_t& value) {
   } while (c == ' ' || c == '\t' || c == '\r' || c == '\n');
   if (error) return error;
   if (c < 0) return dos::kOk;  // nothing left: 0
-  char token[32];
-  int len = 0;
-  bool too_long = false;
-  while (c >= 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-    if (len < 31) token[len++] = static_cast<char>(c);
-    else too_long = true;
+  bool negative = c == '-';
+  if (c == '+' || c == '-') c = next_byte(f, error);
+  bool digits = false;
+  int64_t v = 0;
+  while (c >= '0' && c <= '9') {
+    digits = true;
+    if (v <= INT32_MAX) v = v * 10 + (c - '0');  // past that it only has to stay too large
     c = next_byte(f, error);
   }
-  token[len] = '\0';
+  bool whole = digits && (c < 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n');
   // Readln: the rest of the line goes.
   while (c >= 0 && c != '\r' && c != '\n') c = next_byte(f, error);
   if (c >= 0) finish_line_end(f, c, error);
   if (error) return error;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(token, &end, 10);
-  bool digits = len > 0 && (std::isdigit(static_cast<unsigned char>(token[len - 1])) != 0);
-  if (too_long || *end != '\0' || !digits || errno || v < INT32_MIN || v > INT32_MAX ||
-      token[0] == ' ')
-    return 106;
+  if (negative) v = -v;
+  if (!whole || v < INT32_MIN || v > INT32_MAX) return 106;
   value = static_cast<int32_t>(v);
   return dos::kOk;
 }

@@ -101,7 +101,6 @@ static void WriteAt(int x, int y, const Str& text) {
 }
 
 static void BlankSlot(int x, int y) {
-  crt::set_text_attr(0x10);
   WriteAt(x, y, "                                      ");
 }
 
@@ -131,6 +130,7 @@ void DrawFileList(FileEntry* head) {
     DrawEntry(p, x, y, i == CursorIndex);
     if (p->Next == nullptr) {
       if (!(x == 42 && y == 23)) {
+        crt::text_background(1);
         do {
           if (y == 23) {
             x = 42;

@@ -181,11 +181,13 @@ TEST(Browser, BlanksThePageAfterAShortListOnly) {
     for (int i = 0; i < files; i++) m.music.file("F" + std::to_string(100 + i) + ".MOD");
     Result run_f = m.run("");
     const Frame& f = run_f.last();
+    // Blanking switches to the blue background only: the blanks keep the
+    // white of the last entry drawn, a plain file.
     int blank_slots = 0;
     for (int k = 0; k < 42; k++) {
       bool blank = true;
       for (int i = 0; i < 38; i++)
-        if (f.cell(SlotCol(k) + i, SlotRow(k)) != 0x1020) blank = false;
+        if (f.cell(SlotCol(k) + i, SlotRow(k)) != 0x1F20) blank = false;
       if (blank) blank_slots++;
     }
     if (files == 60) {

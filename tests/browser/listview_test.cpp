@@ -156,9 +156,12 @@ class DrawFileListTest : public ::testing::Test {
   // Position of page slot k.
   static int SlotX(int k) { return k < 21 ? 2 : 42; }
   static int SlotY(int k) { return 3 + k % 21; }
-  void ExpectBlankSlot(int k) {
+  // Blanking switches to the blue background only: the foreground stays
+  // the last entry's kind colour.
+  void ExpectBlankSlot(int k, uint8_t last_color) {
     for (int i = 0; i < 38; i++) {
-      EXPECT_EQ(Cell(SlotX(k) + i, SlotY(k)), 0x1000 | ' ') << "slot " << k << " cell " << i;
+      EXPECT_EQ(Cell(SlotX(k) + i, SlotY(k)), (0x10 | last_color) << 8 | ' ')
+          << "slot " << k << " cell " << i;
     }
   }
   void ExpectOnlyListAreaTouched() {
@@ -209,7 +212,7 @@ TEST_F(DrawFileListTest, WritesNameSizeAndTagsInKindColours) {
   }
   // The two cells behind an entry are outside it; only blanking reaches them.
   EXPECT_EQ(Cell(38, 3), kUntouched);
-  for (int k = 6; k < 42; k++) ExpectBlankSlot(k);
+  for (int k = 6; k < 42; k++) ExpectBlankSlot(k, 3);
   EXPECT_EQ(Text(45, 1, 35), std::string(15, ' ') + "3 Files =      1 Meg");
   for (int x = 45; x <= 79; x++) EXPECT_EQ(Attr(x, 1), 0x70) << x;
   ExpectOnlyListAreaTouched();
@@ -238,7 +241,7 @@ TEST_F(DrawFileListTest, BlanksExactlyTheSlotsAfterTheLastEntry) {
       EXPECT_EQ(Text(SlotX(k), SlotY(k), 12), name) << c.entries << " entries, slot " << k;
       EXPECT_EQ(Cell(SlotX(k) + 36, SlotY(k)), kUntouched) << c.entries << " entries, slot " << k;
     }
-    for (int k = shown; k < 42; k++) ExpectBlankSlot(k);
+    for (int k = shown; k < 42; k++) ExpectBlankSlot(k, 15);
     ExpectOnlyListAreaTouched();
   }
 }

@@ -68,9 +68,10 @@ TEST(Config, TheFourthLineSetsTheWindowStyle) {
       {"\\\r\n\r\nDMP.EXE\r\n0\r\n", "0", false},
       {"\\\r\n\r\nDMP.EXE\r\n1\r\n", "1", true},
       {"\\\r\n\r\nDMP.EXE\r\n257\r\n", "1", true},
-      {"\\\r\n\r\nDMP.EXE\r\n", "0", false},     // three lines only
+      {"\\\r\n\r\nDMP.EXE\r\n", "0", false},  // three lines only
       {"\\\r\n\r\nDMP.EXE\r\n  2  \r\n", "2", false},
       {"\\\r\n\r\nDMP.EXE\r\n-1\r\n", "255", false},
+      {"\\\r\n\r\nDMP.EXE\r\n00000000000000000000000000000000001\r\n", "1", true},  // a long 1
   };
   for (const auto& c : cases) {
     TempTree home;
@@ -86,9 +87,11 @@ TEST(Config, TheFourthLineSetsTheWindowStyle) {
 }
 
 TEST(Config, AFourthLineThatIsNoNumberEndsWith106BeforeTheMainWindow) {
-  for (const char* line : {"word", "1x", "99999999999", "--1", "+"}) {
+  // A vertical tab is no blank, and a NUL does not end the number.
+  const std::string lines[] = {"word", "1x", "99999999999", "--1", "+", "\v5", {'5', '\0', '7'}};
+  for (const std::string& line : lines) {
     TempTree home;
-    std::string file = std::string("\\\r\n\r\nDMP.EXE\r\n") + line + "\r\n";
+    std::string file = "\\\r\n\r\nDMP.EXE\r\n" + line + "\r\n";
     home.file("VORK.CFG", file);
     Result run = RunHeadless(In(home, "Esc"));
     EXPECT_EQ(run.exit_code, 106) << line;
@@ -98,6 +101,40 @@ TEST(Config, AFourthLineThatIsNoNumberEndsWith106BeforeTheMainWindow) {
     EXPECT_EQ(f.cell(40, 12) >> 8, 0x71) << "the desktop is painted, the main window is not";
     EXPECT_NE(f.ch(0, 1), 0xC9);
     EXPECT_EQ(home.read("VORK.CFG"), file) << "nothing is saved";
+  }
+}
+
+bool ShowsText(const Frame& f, const std::string& text) {
+  for (int row = 0; row < 25; ++row)
+    if (f.text(0, row, 80).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Config, AFileThatOpensButCannotBeReadEndsWithItsRunTimeError) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"four lines", "C:\\GONE\r\n -S22000\r\nDMP.EXE\r\n1\r\n"},
+      {"one line", "C:\\GONE"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    TempTree home;
+    home.file("VORK.CFG", c.bytes);
+    Options o = In(home, "Esc");
+    o.env.push_back({"VORK_FAULTS", "read:VORK.CFG"});
+    Result run = RunHeadless(o);
+    // DOS's read fault is the run-time error's number and so the exit code.
+    EXPECT_EQ(run.exit_code, 30) << c.what;
+    EXPECT_TRUE(run.tick_vector_restored) << c.what;
+    ASSERT_FALSE(run.frames.empty()) << c.what;
+    const Frame& f = run.last();
+    EXPECT_TRUE(ShowsText(f, "Runtime error 30 ")) << c.what;
+    EXPECT_FALSE(ShowsNotice(run)) << c.what;
+    EXPECT_NE(f.ch(0, 1), 0xC9) << c.what << ": no main window";
+    EXPECT_EQ(home.read("VORK.CFG"), c.bytes) << c.what << ": nothing is saved";
+    EXPECT_FALSE(home.exists("VORK.$$$")) << c.what;
   }
 }
 
