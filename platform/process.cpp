@@ -7,7 +7,9 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <link.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +42,30 @@ std::string g_program_path;
 uint16_t g_child_status = 0;
 backend::Backend* g_backend = nullptr;  // for the signal handlers
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// While a parent waits for its child it runs almost none of its code. The
+// code's pages are let go (they stay in the page cache, clean and shared);
+// those around what the wait runs come straight back, the rest of the
+// libraries' do not.
+int release_code(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  bool file = name[0] == '\0' || name[0] == '/';  // the program or a library; not the vDSO
+  if (!file) return 0;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    // Only segments that are never written: dropping a written page would
+    // bring back the file's bytes in its place.
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X) || (ph.p_flags & PF_W)) continue;
+    uintptr_t lo = (info->dlpi_addr + ph.p_vaddr) & ~(page - 1);
+    uintptr_t hi = (info->dlpi_addr + ph.p_vaddr + ph.p_memsz + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+  }
+  return 0;
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // DOS fills the two FCBs of a new program from the first two words of its tail.
 void parse_fcbs(const uint8_t* tail, uint8_t* fcb1, uint8_t* fcb2) {
@@ -337,6 +362,7 @@ Error exec(const char* path, const ExecParams& params) {
   std::string().swap(cwd);
   std::string().swap(psp);
   malloc_trim(0);
+  dl_iterate_phdr(release_code, nullptr);
   int status = 0;
   for (;;) {
     pid_t r = waitpid(pid, &status, 0);
