@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -194,7 +195,10 @@ void entries_meta_at(int fd, const std::string& dir, EntryMeta* items, size_t n,
   // costs more than it saves.
   constexpr size_t kPerThread = 512;
   constexpr size_t kMaxThreads = 8;
-  size_t cpus = static_cast<size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  cpu_set_t allowed;
+  size_t cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                    ? static_cast<size_t>(std::max(1, CPU_COUNT(&allowed)))
+                    : 1;
   size_t threads = std::min({kMaxThreads, cpus, std::max<size_t>(1, n / kPerThread)});
   if (fd < 0) threads = 1;
 
