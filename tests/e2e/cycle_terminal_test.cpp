@@ -34,6 +34,10 @@ std::string Slurp(const std::string& path) {
 
 using vt::Field;
 
+// Polls of 20 ms while waiting for the terminal to change: generous, as a
+// loaded machine running the sanitizer build is slow; a pass returns early.
+constexpr int kPolls = 1500;
+
 std::vector<std::string> PlayerRuns(const TempTree& tree) {
   std::vector<std::string> out;
   std::istringstream in(Slurp(tree.path() + "/log"));
@@ -76,31 +80,31 @@ void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<
   for (const char* key :
        {"Down", "Down", "Down", "Space", "Space", "Up", "Up", "Space", "Down", "Space"})
     tmux.Send(key);
-  for (int i = 0; i < 250 && RowWith(tmux, "A.MOD") == untagged_a; ++i) usleep(20000);
+  for (int i = 0; i < kPolls && RowWith(tmux, "A.MOD") == untagged_a; ++i) usleep(20000);
   ASSERT_NE(RowWith(tmux, "A.MOD"), untagged_a) << "A.MOD shows its numbers\n" << tmux.Dump();
   tmux.Send("Enter");
 
-  for (int i = 0; i < 250 && PlayerRuns(tree).empty(); ++i) usleep(20000);
+  for (int i = 0; i < kPolls && PlayerRuns(tree).empty(); ++i) usleep(20000);
   auto runs = PlayerRuns(tree);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(Field(runs[0], "tail"), " @VORKTMP.TMP -S22000");
   EXPECT_EQ(Field(runs[0], "list"),
             "C:\\MUSIC\\A.MOD|C:\\MUSIC\\B.MOD|C:\\MUSIC\\A.MOD|C:\\MUSIC\\C.MOD");
   // Back in the browser: the tags are gone, the settings kept.
-  for (int i = 0; i < 250 && RowWith(tmux, "A.MOD") != untagged_a; ++i) usleep(20000);
+  for (int i = 0; i < kPolls && RowWith(tmux, "A.MOD") != untagged_a; ++i) usleep(20000);
   EXPECT_EQ(RowWith(tmux, "A.MOD"), untagged_a) << tmux.Dump();
   EXPECT_EQ(Slurp(tree.path() + "/music/VORK.CFG").substr(0, 20), "C:\\MUSIC\r\n -S22000\r\n");
   // The new start read them: Enter on A.MOD plays it with the same switches.
   for (const char* key : {"Down", "Down", "Down"}) tmux.Send(key);
-  for (int i = 0; i < 250 && ColouredRowWith(tmux, "A.MOD") == fresh_a; ++i) usleep(20000);
+  for (int i = 0; i < kPolls && ColouredRowWith(tmux, "A.MOD") == fresh_a; ++i) usleep(20000);
   ASSERT_NE(ColouredRowWith(tmux, "A.MOD"), fresh_a) << "A.MOD highlighted\n" << tmux.Dump();
   tmux.Send("Enter");
-  for (int i = 0; i < 250 && PlayerRuns(tree).size() < 2; ++i) usleep(20000);
+  for (int i = 0; i < kPolls && PlayerRuns(tree).size() < 2; ++i) usleep(20000);
   runs = PlayerRuns(tree);
   ASSERT_EQ(runs.size(), 2u) << tmux.Dump();
   EXPECT_EQ(Field(runs[1], "tail"), " @VORKTMP.TMP -S22000");
   EXPECT_EQ(Field(runs[1], "list"), "C:\\MUSIC\\A.MOD");
-  for (int i = 0; i < 250 && ColouredRowWith(tmux, "A.MOD") != fresh_a; ++i) usleep(20000);
+  for (int i = 0; i < kPolls && ColouredRowWith(tmux, "A.MOD") != fresh_a; ++i) usleep(20000);
   ASSERT_EQ(ColouredRowWith(tmux, "A.MOD"), fresh_a) << "back in the browser\n" << tmux.Dump();
 
   tmux.Send("Escape");

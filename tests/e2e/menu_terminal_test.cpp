@@ -54,7 +54,7 @@ struct Session {
 TEST(MenuInTerminal, ShowsTheMainWindowAndTheClockOverTheDesktop) {
   if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
   Session s;
-  ASSERT_TRUE(s.tmux->WaitFor("December") || s.tmux->WaitFor("of ")) << s.tmux->Dump();
+  ASSERT_TRUE(s.tmux->WaitFor(" of ")) << s.tmux->Dump();  // the date: "22nd of December"
   auto screen = s.tmux->Screen();
   ASSERT_GE(screen.size(), 25u);
   EXPECT_EQ(screen[1].substr(0, 3), "╔");

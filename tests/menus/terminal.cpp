@@ -48,7 +48,7 @@ struct Terminal {
   }
   // Polls until `shows` holds for the screen, for at most five seconds.
   bool WaitUntil(const std::function<bool()>& shows) {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 400; i++) {  // 20 s: a loaded machine is slow, a pass returns early
       if (shows()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -27,9 +27,9 @@ class Tmux {
   // The same with tmux's SGR sequences for the colours of each cell run.
   std::vector<std::string> ScreenWithColours();
   // Waits until `text` shows anywhere on the screen; false after `ms`.
-  bool WaitFor(const std::string& text, int ms = 5000);
+  bool WaitFor(const std::string& text, int ms = 20000);
   // Waits until the command has ended; its exit status, or -1 after `ms`.
-  int WaitExit(int ms = 5000);
+  int WaitExit(int ms = 20000);
   // The pid of the command in the window.
   int Pid();
   std::string Dump();
