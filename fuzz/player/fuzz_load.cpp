@@ -4,9 +4,6 @@
 // an archive holding one: the first byte picks the base, each following
 // three bytes overwrite one byte of it (two of offset, one of value), and a
 // last odd byte cuts it short.
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,37 +28,14 @@ modgen::Song BaseSong() {
   return s;
 }
 
-std::vector<uint8_t> Packed(const std::vector<uint8_t>& module, bool zip) {
-  archive* a = archive_write_new();
-  if (zip)
-    archive_write_set_format_zip(a);
-  else
-    archive_write_set_format_pax_restricted(a);
-  std::vector<uint8_t> out(module.size() * 2 + 65536);
-  size_t used = 0;
-  archive_write_open_memory(a, out.data(), out.size(), &used);
-  archive_entry* e = archive_entry_new();
-  archive_entry_set_pathname(e, "SONG.MOD");
-  archive_entry_set_size(e, static_cast<la_int64_t>(module.size()));
-  archive_entry_set_filetype(e, AE_IFREG);
-  archive_entry_set_perm(e, 0644);
-  archive_write_header(a, e);
-  archive_write_data(a, module.data(), module.size());
-  archive_entry_free(e);
-  archive_write_close(a);
-  archive_write_free(a);
-  out.resize(used);
-  return out;
-}
-
 const std::vector<std::vector<uint8_t>>& Bases() {
   static const auto* bases = [] {
     auto* b = new std::vector<std::vector<uint8_t>>;
     std::vector<uint8_t> mod = modgen::WriteMod(BaseSong());
     b->push_back(mod);
     b->push_back(modgen::WriteS3m(BaseSong()));
-    b->push_back(Packed(mod, true));
-    b->push_back(Packed(mod, false));
+    b->push_back(modgen::Pack("zip", {{"SONG.MOD", mod}}));
+    b->push_back(modgen::Pack("tar", {{"SONG.MOD", mod}}));
     return b;
   }();
   return *bases;

@@ -1,7 +1,5 @@
 #include "fixtures.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -27,34 +25,11 @@ modgen::Song TestSong(int pitch, int rows) {
   return s;
 }
 
-std::vector<uint8_t> TestMod(int pitch, int rows) { return modgen::WriteMod(TestSong(pitch, rows)); }
-std::vector<uint8_t> TestS3m(int pitch, int rows) { return modgen::WriteS3m(TestSong(pitch, rows)); }
-
-std::vector<uint8_t> Archive(const std::string& format,
-                             const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
-  archive* a = archive_write_new();
-  if (format == "zip") archive_write_set_format_zip(a);
-  if (format == "7z") archive_write_set_format_7zip(a);
-  if (format == "tar" || format == "tar.gz") archive_write_set_format_pax_restricted(a);
-  if (format == "tar.gz" || format == "gz") archive_write_add_filter_gzip(a);
-  if (format == "gz") archive_write_set_format_raw(a);
-  std::vector<uint8_t> out(8 << 20);
-  size_t used = 0;
-  archive_write_open_memory(a, out.data(), out.size(), &used);
-  for (const auto& [name, bytes] : files) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_write_header(a, e);
-    archive_write_data(a, bytes.data(), bytes.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-  out.resize(used);
-  return out;
+std::vector<uint8_t> TestMod(int pitch, int rows) {
+  return modgen::WriteMod(TestSong(pitch, rows));
+}
+std::vector<uint8_t> TestS3m(int pitch, int rows) {
+  return modgen::WriteS3m(TestSong(pitch, rows));
 }
 
 int16_t Wav::sample(size_t frame, int channel) const {
@@ -65,7 +40,8 @@ int16_t Wav::sample(size_t frame, int channel) const {
 bool ReadWav(const std::string& path, Wav& wav) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 36, "data", 4) != 0)
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 36, "data", 4) != 0)
     return false;
   auto le = [&](size_t at, int n) {
     uint32_t v = 0;
@@ -89,8 +65,9 @@ bool HostIo::Resolve(const std::string& path, std::string& host) {
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace fixtures

@@ -22,7 +22,6 @@ modgen::Song TestSong(int pitch, int rows = 16);
 std::vector<uint8_t> TestMod(int pitch, int rows = 16);
 std::vector<uint8_t> TestS3m(int pitch, int rows = 16);
 
-std::vector<uint8_t> Archive(const std::string& format, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);
 
 struct Wav {
   int channels = 0, rate = 0, bits = 0;

@@ -213,14 +213,14 @@ TEST_F(Render, ArchivesPlayTheModulesInside) {
   std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\r', '\n'};
   for (const char* format : {"zip", "7z", "tar", "tar.gz"}) {
     SCOPED_TRACE(format);
-    Put("PACK.ARC", fixtures::Archive(format, {{"ONE/A.MOD", a}, {"README.TXT", text}, {"B.S3M", b}}));
+    Put("PACK.ARC", modgen::Pack(format, {{"ONE/A.MOD", a}, {"README.TXT", text}, {"B.S3M", b}}));
     Wav w = Play(" PACK.ARC -S8000 -L");
     EXPECT_EQ(w.data, expect);
     EXPECT_EQ(Count("Skipping"), 0u);
     EXPECT_EQ(Count("Playing"), 2u);
   }
   // A module compressed on its own.
-  Put("A.GZ", fixtures::Archive("gz", {{"A.MOD", a}}));
+  Put("A.GZ", modgen::Pack("gz", {{"A.MOD", a}}));
   EXPECT_EQ(Play(" A.GZ -S8000 -L").data, std::vector<uint8_t>(expect.begin(), expect.end() - static_cast<long>(rb.size())));
   EXPECT_EQ(Count("Skipping"), 0u);
 }
@@ -229,18 +229,20 @@ TEST_F(Render, DamagedArchiveGetsItsOneLine) {
   auto a = fixtures::TestMod(12, 8), b = fixtures::TestMod(14, 8);
   Put("A.MOD", a);
   std::vector<uint8_t> ra = Play(" A.MOD -S8000 -L").data;
-  std::vector<uint8_t> zip = fixtures::Archive("zip", {{"A.MOD", a}, {"B.MOD", b}});
+  std::vector<uint8_t> zip = modgen::Pack("zip", {{"A.MOD", a}, {"B.MOD", b}});
   // Cut just after the second member's header begins.
   const uint8_t local[] = {'P', 'K', 3, 4};
   auto second = std::search(zip.begin() + 4, zip.end(), local, local + 4);
   ASSERT_NE(second, zip.end());
   zip.resize(static_cast<size_t>(second - zip.begin()) + 40);
   Put("CUT.ZIP", zip);
-  std::vector<uint8_t> empty_zip = fixtures::Archive("zip", {{"README.TXT", {'x'}}});
+  std::vector<uint8_t> empty_zip = modgen::Pack("zip", {{"README.TXT", {'x'}}});
   Put("NOMODS.ZIP", empty_zip);
   // Compressed streams that break off.
   for (const char* format : {"tar.gz", "gz"}) {
-    std::vector<uint8_t> packed = fixtures::Archive(format, {{"A.MOD", a}, {"B.MOD", b}});
+    std::vector<modgen::NamedFile> files = {{"A.MOD", a}};
+    if (format[1] == 'a') files.push_back({"B.MOD", b});  // a .gz holds one file
+    std::vector<uint8_t> packed = modgen::Pack(format, files);
     packed.resize(packed.size() * 9 / 10);
     Put(std::string("CUT.") + (format[1] == 'a' ? "TGZ" : "GZ"), packed);
   }

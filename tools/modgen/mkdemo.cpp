@@ -1,7 +1,5 @@
 // mkdemo DIR: a small tree of pleasant modules to try the player with:
 // a few MODs, an S3M, a ZIP holding two modules and a subdirectory.
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -64,16 +62,21 @@ Song Compose(const Tune& t) {
         if (r == 0 || r == 6 || r == 8 || r == 14)
           p.at(row, 1) = Cell{Note(1, 0) + (r == 8 ? (root + 7) % 12 : root), 2, 0, 0};
         if (r % 2 == 0) p.at(row, 2) = Cell{Note(2, 0) + tones[(r / 2) % 4] % 24, 3, 0, 0};
-        if (r == 0 || r == 8 || (r == 10 && bar % 2)) p.at(row, 3) = Cell{Note(2, 0), 4, 0, 0};
-        else if (r == 4 || r == 12) p.at(row, 3) = Cell{Note(2, 5), 5, 0, 0};
-        else if (r % 2 == 0) p.at(row, 3) = Cell{Note(3, 0), 6, 0, 0};
+        if (r == 0 || r == 8 || (r == 10 && bar % 2))
+          p.at(row, 3) = Cell{Note(2, 0), 4, 0, 0};
+        else if (r == 4 || r == 12)
+          p.at(row, 3) = Cell{Note(2, 5), 5, 0, 0};
+        else if (r % 2 == 0)
+          p.at(row, 3) = Cell{Note(3, 0), 6, 0, 0};
         if (!with_lead) continue;
         int m = mel[static_cast<size_t>(row)];
         bool strong = r % 4 == 0;
         if (strong || m < 35) {
           int target;
-          if (strong) target = 24 + tones[m % 3] % 12;
-          else target = 24 + major[m % 7];
+          if (strong)
+            target = 24 + tones[m % 3] % 12;
+          else
+            target = 24 + major[m % 7];
           if (target - prev > 7) target -= 12;
           if (target < 12) target += 12;
           if (target > 35) target -= 12;
@@ -100,27 +103,9 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-bool Zip(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
-  archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK) {
-    archive_write_free(a);
-    return false;
-  }
-  bool ok = true;
-  for (const auto& [name, bytes] : files) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, name.c_str());
-    archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    ok = ok && archive_write_header(a, e) == ARCHIVE_OK;
-    ok = ok && archive_write_data(a, bytes.data(), bytes.size()) == static_cast<la_ssize_t>(bytes.size());
-    archive_entry_free(e);
-  }
-  ok = archive_write_close(a) == ARCHIVE_OK && ok;
-  archive_write_free(a);
-  return ok;
+bool Zip(const std::string& path, const std::vector<modgen::NamedFile>& files) {
+  std::vector<uint8_t> bytes = modgen::Pack("zip", files);
+  return !bytes.empty() && Save(path, bytes);
 }
 
 }  // namespace
@@ -144,9 +129,10 @@ int main(int argc, char** argv) {
             Save(dir + "/HARBOUR.MOD", modgen::WriteMod(Compose(harbour))) &&
             Save(dir + "/NIGHTCAR.S3M", modgen::WriteS3m(Compose(night))) &&
             Save(dir + "/MORE/LULLABY.MOD", modgen::WriteMod(Compose(lullaby))) &&
-            Zip(dir + "/PACK.ZIP", {{"ARCADE.MOD", modgen::WriteMod(Compose(arcade))},
-                                    {"DRIFT.S3M", modgen::WriteS3m(Compose(drift))},
-                                    {"README.TXT", {'T', 'w', 'o', ' ', 't', 'u', 'n', 'e', 's', '\r', '\n'}}});
+            Zip(dir + "/PACK.ZIP",
+                {{"ARCADE.MOD", modgen::WriteMod(Compose(arcade))},
+                 {"DRIFT.S3M", modgen::WriteS3m(Compose(drift))},
+                 {"README.TXT", {'T', 'w', 'o', ' ', 't', 'u', 'n', 'e', 's', '\r', '\n'}}});
   if (!ok) {
     std::fprintf(stderr, "mkdemo: cannot write into %s\n", dir.c_str());
     return 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace modgen {
@@ -62,6 +63,11 @@ struct Song {
 std::vector<uint8_t> WriteMod(const Song& song);
 // Up to 16 channels and 99 samples.
 std::vector<uint8_t> WriteS3m(const Song& song);
+
+// Files packed into an archive in memory: "zip", "7z", "tar", "tar.gz", or
+// "gz" (one file compressed on its own). Empty when libarchive fails.
+using NamedFile = std::pair<std::string, std::vector<uint8_t>>;
+std::vector<uint8_t> Pack(const std::string& format, const std::vector<NamedFile>& files);
 
 // Synthesised instruments; a pitched one repeats a cycle of `cycle` frames,
 // so its loop is whole cycles (32 frames is C at the sample's own rate).
