@@ -45,15 +45,27 @@ Error change_dir(const char* path) {
   return kOk;
 }
 
-Error make_dir(const char* path) {
+namespace {
+
+// Where the entry a directory call names is, with the errors DOS gives for
+// those calls; the root can be neither made nor removed.
+Error locate_dir(const char* path, dosfs::DosPath& p, dosfs::Found& f) {
   auto& k = session::get().dos;
-  dosfs::DosPath p;
   Error e = dosfs::parse_path(k, path, false, p);
   if (e) return e == kInvalidDrive ? e : Error{kPathNotFound};
   if (p.parts.empty()) return kAccessDenied;
-  dosfs::Found f;
   e = dosfs::find_entry(k, p, f);
   if (e) return e == kDriveNotReady ? e : Error{kPathNotFound};
+  return kOk;
+}
+
+}  // namespace
+
+Error make_dir(const char* path) {
+  dosfs::DosPath p;
+  dosfs::Found f;
+  Error e = locate_dir(path, p, f);
+  if (e) return e;
   if (f.entry) return kAccessDenied;
   std::string host = dosfs::join_host(f.dir, dosfs::given_name(path));
   if (dosfs::faults_for(host).full) return kAccessDenied;
@@ -65,12 +77,9 @@ Error make_dir(const char* path) {
 Error remove_dir(const char* path) {
   auto& k = session::get().dos;
   dosfs::DosPath p;
-  Error e = dosfs::parse_path(k, path, false, p);
-  if (e) return e == kInvalidDrive ? e : Error{kPathNotFound};
-  if (p.parts.empty()) return kAccessDenied;
   dosfs::Found f;
-  e = dosfs::find_entry(k, p, f);
-  if (e) return e == kDriveNotReady ? e : Error{kPathNotFound};
+  Error e = locate_dir(path, p, f);
+  if (e) return e;
   if (!f.entry) return kPathNotFound;
   std::string host = f.host_path();
   struct stat st;
