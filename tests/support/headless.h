@@ -42,6 +42,7 @@ struct Options {
   std::string cwd;
   std::string clock = "1995-09-23 13:00:00";
   std::vector<std::pair<std::string, std::string>> env;
+  int uid = -1;  // run as this user (see users.h); -1: as oneself
 };
 
 Result RunHeadless(const Options& options);

@@ -1,0 +1,35 @@
+// Running a piece of a test as an ordinary user, and as a second one, when
+// the suite runs as root (as CI does); as oneself otherwise. The users are
+// plain numeric ids with no account: nothing on the machine is changed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace vt {
+
+constexpr uid_t kTestUser = 61001;
+constexpr uid_t kOtherUser = 61002;
+
+// True when this process may take on other users' ids (it runs as root).
+bool CanSwitchUsers();
+
+// The ordinary user the test acts as: kTestUser under root, else oneself.
+uid_t OrdinaryUser();
+
+// Runs fn in a child process as uid (its group the same, no supplementary
+// groups). The child's GoogleTest failures are printed as they happen and
+// make the answer non-zero; otherwise it is fn's own answer. Any uid but
+// oneself needs CanSwitchUsers().
+int AsUser(uid_t uid, const std::function<int()>& fn);
+
+// Takes on uid's ids in this process for good (for a child about to run
+// a program); false when that is not allowed.
+bool BecomeUser(uid_t uid);
+
+// Hands a host tree to uid (owner and group), so that user can work in it.
+void GiveTo(const std::string& path, uid_t uid);
+
+}  // namespace vt
