@@ -29,13 +29,13 @@ void SaveConfiguration() {
       (attr & (dos::kAttrReadOnly | dos::kAttrDirectory)))
     return;
   rtl::TextFile f;
-  if (rtl::rewrite(f, "VORK.$$$") != dos::kOk) return;
+  if (rtl::rewrite_whole(f, "VORK.CFG") != dos::kOk) return;
   bool whole = rtl::writeln(f, BrowseDir) == dos::kOk;
   whole = whole && rtl::writeln(f, PlayerOptions) == dos::kOk;
   whole = whole && rtl::writeln(f, PlayerCommand) == dos::kOk;
   whole = whole && rtl::writeln(f, NumStr(ExplodingWindows)) == dos::kOk;
-  whole = rtl::close(f) == dos::kOk && whole;
-  if (!whole || dos::replace("VORK.$$$", "VORK.CFG") != dos::kOk) dos::remove("VORK.$$$");
+  if (whole) rtl::commit(f);
+  else rtl::close(f);
 }
 
 void FreeFileList() {

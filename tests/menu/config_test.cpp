@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/headless.h"
 
@@ -26,6 +29,14 @@ std::string DosDir(const TempTree& t) {
   std::string s = "C:" + t.path();
   for (char& c : s) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
   return s;
+}
+
+std::vector<std::string> HostNames(const TempTree& t) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool ShowsNotice(const Result& run) {
@@ -200,7 +211,8 @@ TEST(Config, ADirectoryOrAnUnreadableFileGetsTheNoticeAndIsLeftAlone) {
 }
 
 TEST(Config, AFailedSaveLeavesThePreviousFileIntact) {
-  for (const char* fault : {"write:VORK.$$$", "full:VORK.$$$"}) {
+  // The faults strike the new file the save writes beside the old one.
+  for (const char* fault : {"write:.vork-save-", "full:.vork-save-"}) {
     TempTree home;
     // A BrowseDir that is gone makes the save differ from the old file.
     std::string old = "C:\\GONE\r\n -OLD\r\nDMP.EXE\r\n0\r\n";
@@ -210,7 +222,7 @@ TEST(Config, AFailedSaveLeavesThePreviousFileIntact) {
     Result run = RunHeadless(o);
     EXPECT_EQ(run.exit_code, 1) << fault;
     EXPECT_EQ(home.read("VORK.CFG"), old) << fault;
-    EXPECT_FALSE(home.exists("VORK.$$$")) << fault;
+    EXPECT_EQ(HostNames(home), std::vector<std::string>{"VORK.CFG"}) << fault;
   }
 }
 

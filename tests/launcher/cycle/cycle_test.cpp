@@ -15,6 +15,7 @@
 
 #include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -245,13 +246,17 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   Fixture("prefix/vorkui.exe");
   Fixture("prefix/DMP.EXE");
   std::string prefix = tree.path() + "/prefix";
-  // Not the user's: owned by someone else, or without the write bit.
-  if (geteuid() == 0)
-    ASSERT_EQ(chown(prefix.c_str(), 65534, 65534), 0);
-  else
-    chmod(prefix.c_str(), 0555);
   tree.dir("run");
   chmod((tree.path() + "/run").c_str(), 0700);
+  // Not the user's: root's installation run by an ordinary user, or without
+  // root one of the user's own without the write bit.
+  uid_t user = vt::OrdinaryUser();
+  if (vt::CanSwitchUsers()) {
+    vt::GiveTo(tree.path(), user);
+    vt::GiveTo(prefix, 0);
+  } else {
+    chmod(prefix.c_str(), 0555);
+  }
   const char* old_run = std::getenv("XDG_RUNTIME_DIR");
   std::string saved = old_run ? old_run : "";
   setenv("XDG_RUNTIME_DIR", (tree.path() + "/run").c_str(), 1);
@@ -265,6 +270,7 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   o.cwd = tree.path() + "/home";
   o.env = env;
   o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+  o.uid = static_cast<int>(user);
   vt::Result r = vt::RunHeadless(o);
   if (old_run)
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
