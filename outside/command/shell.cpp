@@ -126,7 +126,9 @@ int Shell::RunExternal(const Parsed& p, bool in_batch, bool* chained_batch) {
     std::string host_path;
     if (!IsFile(path, host_path)) continue;
     if (host::control_of(host_path) != host::Control::kUsers) {
-      Print("Passed over " + path + ": another user owns it or can change it\r\n");
+      std::string shown = host::to_dos(host_path);
+      Print("Passed over " + (shown.empty() ? path : shown) +
+            ": another user owns it or can change it\r\n");
       continue;
     }
     if (IsBatch(path)) {
