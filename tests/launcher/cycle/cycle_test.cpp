@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -294,3 +295,118 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
 }
 
 }  // namespace
+
+// A start directory that anyone may write (sticky, as /tmp) holding
+// another user's vorkui.exe, rundmp.bat, DMP.EXE and COMMAND.COM, and one
+// holding an old DOS player that is no host program: the user's own cycle
+// plays, and nothing planted runs.
+struct SharedStart : Cycle {
+  uid_t user = vt::OrdinaryUser();
+
+  void Plant(const std::string& rel, const std::string& bytes, mode_t mode) {
+    tree.file(rel, bytes);
+    std::string at = tree.path() + "/" + rel;
+    chmod(at.c_str(), mode);
+    // Another user's under root; without root, one that anyone may write.
+    if (vt::CanSwitchUsers())
+      vt::GiveTo(at, vt::kOtherUser);
+    else
+      chmod(at.c_str(), 0777);
+  }
+  void SetUpPrograms() {
+    Fixture("prog/vorkui.exe");
+    Fixture("prog/DMP.EXE");
+    RealInterpreter();
+    env = {{"FIXTURE_VORKUI", "play-own,1"},
+           {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP -X"}};
+  }
+  // Makes `start` the start directory, planted or not, handed to the user.
+  void SetUpStart(const std::string& start, bool planted) {
+    tree.dir(start);
+    vt::GiveTo(tree.path(), user);
+    std::string dir = tree.path() + "/" + start;
+    if (planted) {
+      if (vt::CanSwitchUsers()) vt::GiveTo(dir, 0);
+      chmod(dir.c_str(), 01777);
+      std::string script = "#!/bin/sh\necho \"$0\" >> '" + tree.path() + "/pwned'\n";
+      for (const char* name : {"vorkui.exe", "DMP.EXE", "COMMAND.COM"})
+        Plant(start + "/" + name, script, 0755);
+      Plant(start + "/rundmp.bat", "@ECHO planted batch file\r\n", 0644);
+    } else {
+      tree.file(start + "/DMP.EXE", "MZ an old DOS player\r\n");
+      chmod((dir + "/DMP.EXE").c_str(), 0644);
+      vt::GiveTo(dir + "/DMP.EXE", user);
+    }
+  }
+  vt::Options LaunchIn(const std::string& start) {
+    vt::Options o;
+    o.program = tree.path() + "/prog/VORK.EXE";
+    o.args = {};
+    o.drives = "C=" + tree.path();
+    o.cwd = tree.path() + "/" + start;
+    o.env = env;
+    o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+    o.uid = static_cast<int>(user);
+    return o;
+  }
+  void ExpectTheUsersCycle(const vt::Result& r, const std::string& passed_over) {
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    Strings menu = Runs("VORKUI.EXE");
+    ASSERT_EQ(menu.size(), 2u);
+    for (const auto& run : menu) EXPECT_EQ(Field(run, "at"), "C:\\PROG\\VORKUI.EXE");
+    Strings player = Runs("DMP.EXE");
+    ASSERT_EQ(player.size(), 1u);
+    EXPECT_EQ(Field(player[0], "at"), "C:\\PROG\\DMP.EXE");
+    EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD");
+    EXPECT_FALSE(tree.exists("pwned")) << tree.read("pwned");
+    EXPECT_EQ(r.line_output, passed_over);
+  }
+};
+
+TEST_F(SharedStart, PlantedProgramsAreNotRunAndTheUsersCyclePlays) {
+  SetUpPrograms();
+  SetUpStart("shared", true);
+  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("shared")),
+                      "Passed over C:\\SHARED\\RUNDMP.BAT: another user owns it or can change it\r\n"
+                      "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n");
+}
+
+TEST_F(SharedStart, APlayerTheHostCannotLoadIsPassedOver) {
+  SetUpPrograms();
+  SetUpStart("music", false);
+  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("music")), "");
+}
+
+// Over a whole cycle started in such a directory, the only programs the
+// host is asked to start are the session's own.
+TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  SetUpPrograms();
+  SetUpStart("shared", true);
+  std::string trace = tree.path() + "/execve.trace";
+  vt::Options o = LaunchIn("shared");
+  o.program = "/usr/bin/strace";
+  o.args = {"-f", "-qq", "-e", "trace=execve,execveat", "-o", trace, tree.path() + "/prog/VORK.EXE"};
+  vt::Result r = vt::RunHeadless(o);
+  if (!tree.exists("execve.trace") || tree.read("execve.trace").find("execve") == std::string::npos)
+    GTEST_SKIP() << "strace cannot trace here: " << r.stderr_text;
+  ExpectTheUsersCycle(r,
+                      "Passed over C:\\SHARED\\RUNDMP.BAT: another user owns it or can change it\r\n"
+                      "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n");
+  std::istringstream in(tree.read("execve.trace"));
+  std::string line;
+  Strings started;
+  while (std::getline(in, line)) {
+    size_t call = line.find("execve");
+    if (call == std::string::npos) continue;
+    size_t open = line.find('"', call), close = line.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << line;
+    started.push_back(line.substr(open + 1, close - open - 1));
+  }
+  const std::string prog = tree.path() + "/prog/";
+  Strings own = {prog + "VORK.EXE", prog + "vorkui.exe", prog + "COMMAND.COM", prog + "DMP.EXE"};
+  for (const auto& path : started)
+    EXPECT_NE(std::find(own.begin(), own.end(), path), own.end()) << "started " << path;
+  for (const auto& path : own)
+    EXPECT_NE(std::find(started.begin(), started.end(), path), started.end()) << path << " never started";
+}
