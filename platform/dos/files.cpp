@@ -102,7 +102,9 @@ int open_plain(const std::string& host, int flags, mode_t mode, bool truncate) {
   }
   int fd = ::open(host.c_str(), flags | O_NOFOLLOW, mode);
   if (fd < 0 && errno == ELOOP) {
-    if (lstat(host.c_str(), &lst) != 0 || !users_link(lst)) {
+    struct stat to;
+    if (lstat(host.c_str(), &lst) != 0 || !users_link(lst) ||
+        (stat(host.c_str(), &to) == 0 && !S_ISREG(to.st_mode))) {
       errno = EACCES;
       return -1;
     }
