@@ -410,3 +410,96 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
   for (const auto& path : own)
     EXPECT_NE(std::find(started.begin(), started.end(), path), started.end()) << path << " never started";
 }
+
+// The predictable private programs directory /tmp/vork-UID, made first by
+// someone else, a link, or open to others: never used, and never the shared
+// installation either; a fresh one of an unforeseeable name takes its place.
+struct SquattedPrivateDir : Cycle {
+  // A user of this test alone, so that its name in /tmp is no other test's.
+  static constexpr uid_t kUser = 61190;
+  const std::string squatted = "/tmp/vork-" + std::to_string(kUser);
+  std::string saved_tmpdir, saved_run;
+  bool had_tmpdir = false, had_run = false;
+
+  void SetUp() override {
+    if (!vt::CanSwitchUsers()) GTEST_SKIP() << "needs root to act as another user";
+    Cycle::SetUp();
+    if (const char* v = std::getenv("TMPDIR")) had_tmpdir = true, saved_tmpdir = v;
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) had_run = true, saved_run = v;
+    unsetenv("XDG_RUNTIME_DIR");
+    Install("prefix/VORK.EXE", vt::DosProgram("VORK.EXE"));
+    Install("prefix/COMMAND.COM", vt::DosProgram("COMMAND.COM"));
+    Fixture("prefix/vorkui.exe");
+    Fixture("prefix/DMP.EXE");
+    tree.dir("tmp");
+    tree.dir("decoy");
+    vt::GiveTo(tree.path(), kUser);
+    vt::GiveTo(tree.path() + "/prefix", 0);
+    chmod((tree.path() + "/decoy").c_str(), 0700);
+    env = {{"FIXTURE_VORKUI", "play-own,1"},
+           {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP -X"}};
+  }
+  void TearDown() override {
+    if (!vt::CanSwitchUsers()) return;
+    std::error_code ec;
+    fs::remove_all(squatted, ec);
+    if (had_tmpdir) setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    if (had_run) setenv("XDG_RUNTIME_DIR", saved_run.c_str(), 1);
+  }
+  void Squat(const std::string& form) {
+    std::error_code ec;
+    fs::remove_all(squatted, ec);
+    if (form == "a link") {
+      ASSERT_EQ(symlink((tree.path() + "/decoy").c_str(), squatted.c_str()), 0);
+      ASSERT_EQ(lchown(squatted.c_str(), kUser, kUser), 0);
+      return;
+    }
+    ASSERT_EQ(mkdir(squatted.c_str(), 0700), 0);
+    uid_t owner = form == "another user's" ? vt::kOtherUser : kUser;
+    ASSERT_EQ(chown(squatted.c_str(), owner, owner), 0);
+    if (form == "open to others") chmod(squatted.c_str(), 0755);
+  }
+  vt::Result LaunchAsTheUser(const std::string& tmpdir) {
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    vt::Options o;
+    o.program = tree.path() + "/prefix/VORK.EXE";
+    o.args = {};
+    o.drives = "C=" + tree.path();
+    o.cwd = tree.path() + "/home";
+    o.env = env;
+    o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+    o.uid = static_cast<int>(kUser);
+    return vt::RunHeadless(o);
+  }
+};
+
+TEST_F(SquattedPrivateDir, AFreshOneIsMadeAndTheCyclePlays) {
+  for (const char* form : {"another user's", "a link", "open to others"}) {
+    SCOPED_TRACE(form);
+    fs::remove(tree.path() + "/log");
+    Squat(form);
+    vt::Result r = LaunchAsTheUser(tree.path() + "/tmp");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    Strings player = Runs("DMP.EXE");
+    ASSERT_EQ(player.size(), 1u) << r.stderr_text;
+    EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD");
+    EXPECT_EQ(Field(player[0], "at").rfind("C:\\TMP\\", 0), 0u) << Field(player[0], "at");
+    EXPECT_EQ(Runs("VORKUI.EXE").size(), 2u);
+    EXPECT_TRUE(fs::is_empty(tree.path() + "/decoy")) << "nothing went where the link leads";
+    EXPECT_TRUE(fs::is_empty(squatted)) << "nothing went into the squatted directory";
+    EXPECT_TRUE(fs::is_empty(tree.path() + "/tmp")) << "the fresh one goes with the session";
+    EXPECT_FALSE(Exists("prefix/vorktmp.tmp"));
+  }
+}
+
+TEST_F(SquattedPrivateDir, WhenNoneCanBeMadeVorkSaysSoAndEnds) {
+  Squat("another user's");
+  tree.dir("closed");  // root's, not the user's to write
+  vt::Result r = LaunchAsTheUser(tree.path() + "/closed");
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(r.stderr_text.rfind("vork: cannot make a private directory for the play list", 0), 0u)
+      << r.stderr_text;
+  EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1);
+  EXPECT_TRUE(Runs("VORKUI.EXE").empty()) << "no browser that cannot play";
+}
