@@ -415,8 +415,12 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
 // someone else, a link, or open to others: never used, and never the shared
 // installation either; a fresh one of an unforeseeable name takes its place.
 struct SquattedPrivateDir : Cycle {
-  // A user of this test alone, so that its name in /tmp is no other test's.
-  static constexpr uid_t kUser = 61190;
+  // A user of each test alone, so that its name in /tmp is no other test's
+  // (the tests run side by side).
+  const uid_t kUser = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                              .find("NoneCanBeMade") != std::string::npos
+                          ? 61191
+                          : 61190;
   const std::string squatted = "/tmp/vork-" + std::to_string(kUser);
   std::string saved_tmpdir, saved_run;
   bool had_tmpdir = false, had_run = false;
