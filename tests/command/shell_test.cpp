@@ -214,6 +214,8 @@ TEST_F(Shell, CandidatesTheUserDoesNotControlOrCannotLoadArePassedOver) {
         Fixture(rel);
       chmod(at.c_str(), kind == kNotExecutable ? 0644 : kind == kOwnBatch ? 0644 : 0755);
     }
+    tree.dir("run");
+    chmod((tree.path() + "/run").c_str(), 0700);
     vt::GiveTo(tree.path(), user);
     for (const auto& [rel, kind] : c.files) {
       if (kind != kPlanted && kind != kPlantedBatch) continue;
@@ -229,7 +231,9 @@ TEST_F(Shell, CandidatesTheUserDoesNotControlOrCannotLoadArePassedOver) {
     o.args = {"/C", c.line};
     o.drives = drives;
     o.cwd = tree.path() + "/home";
-    o.env = {{"FIXTURE_LOG", tree.path() + "/log"}};
+    // Run as someone else, the interpreter from the build gets a private
+    // programs directory: in the tree.
+    o.env = {{"FIXTURE_LOG", tree.path() + "/log"}, {"XDG_RUNTIME_DIR", tree.path() + "/run"}};
     o.uid = static_cast<int>(user);
     vt::Result r = vt::RunHeadless(o);
     Strings runs = Runs();
