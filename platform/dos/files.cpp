@@ -120,7 +120,7 @@ int open_plain(const std::string& host, int flags, mode_t mode, bool truncate) {
     }
   }
   if (fd < 0) return -1;
-  struct stat st;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
       (truncate && ftruncate(fd, 0) != 0)) {
