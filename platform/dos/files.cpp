@@ -420,8 +420,9 @@ Error create_replacement(const char* path, Handle& handle) {
     temp = unforeseen_name(dir, base);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
-      if ((errno == EACCES || errno == EPERM) && old_plain) in_place = true;
-      else return dosfs::from_errno(errno, kPathNotFound);
+      if ((errno != EACCES && errno != EPERM) || !old_plain)
+        return dosfs::from_errno(errno, kPathNotFound);
+      in_place = true;
     }
   }
   if (in_place) {
