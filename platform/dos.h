@@ -91,6 +91,11 @@ Error replace(const char* from, const char* to);
 Error create_replacement(const char* path, Handle& handle);
 Error commit(Handle handle);
 
+// Whether the user controls the file a path names: it belongs to the user
+// or to root, and no one else can write it, replace it in its directory or
+// turn a link of that name elsewhere. EXEC runs nothing else.
+bool user_controls(const char* path);
+
 // Date and time.
 struct Date {
   uint16_t year;

@@ -70,6 +70,9 @@ void LoadConfiguration() {
   rtl::TextFile f;
   bool missing = rtl::reset(f, "VORK.cfg") != dos::kOk;
   if (!missing) rtl::close(f);
+  // The player's command comes from here: settings someone else could have
+  // written are as good as none.
+  if (!missing) missing = !dos::user_controls("VORK.cfg");
   if (missing) {
     ShowNewConfigNotice();
     BrowseDir = rtl::get_dir(0);

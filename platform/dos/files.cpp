@@ -413,14 +413,15 @@ Error create_replacement(const char* path, Handle& handle) {
   std::string base = target.substr(target.rfind('/') + 1);
   int fd = -1;
   std::string temp;
-  // The file of someone else that the user may write keeps its owner: it is
-  // written in place, as it is where the directory takes no new file.
-  bool in_place = old_plain && old.st_uid != geteuid();
+  // Only the user's own file is written in place where the directory takes
+  // no new one; another's file is replaced by one of the user's own.
+  bool own = old_plain && old.st_uid == geteuid();
+  bool in_place = false;
   for (int attempt = 0; attempt < 8 && fd < 0 && !in_place; ++attempt) {
     temp = unforeseen_name(dir, base);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
-      if ((errno != EACCES && errno != EPERM) || !old_plain)
+      if ((errno != EACCES && errno != EPERM) || !own)
         return dosfs::from_errno(errno, kPathNotFound);
       in_place = true;
     }
@@ -431,8 +432,8 @@ Error create_replacement(const char* path, Handle& handle) {
     return add_file(fd, target, handle);
   }
   if (fd < 0) return kAccessDenied;
-  mode_t mode = old_plain ? (old.st_mode & 07777) : new_file_mode();
-  if (fchmod(fd, mode) != 0 || (old_plain && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
+  mode_t mode = own ? (old.st_mode & 07777) : new_file_mode();
+  if (fchmod(fd, mode) != 0 || (own && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
                                 errno != EPERM)) {
     ::close(fd);
     ::unlink(temp.c_str());

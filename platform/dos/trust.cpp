@@ -79,3 +79,13 @@ Control control_of(const std::string& host_path) {
 }
 
 }  // namespace host
+
+namespace dos {
+
+bool user_controls(const char* path) {
+  std::string host_path;
+  return host::resolve(path, host_path) == kOk &&
+         host::control_of(host_path) == host::Control::kUsers;
+}
+
+}  // namespace dos

@@ -274,7 +274,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(Config, ASaveKeepsTheModeOfTheFile) {
-  for (mode_t mode : {0600, 0640, 0664}) {
+  for (mode_t mode : {0600, 0640, 0644}) {
     TempTree home;
     home.file("VORK.CFG", kOldSettings);
     chmod((home.path() + "/VORK.CFG").c_str(), mode);
@@ -346,10 +346,58 @@ TEST(Config, LinksAnotherUserPlantedAreNeverWrittenThrough) {
     std::string link = tree.path() + "/home/" + name;
     ASSERT_EQ(symlink((tree.path() + "/own/letter.txt").c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), vt::kOtherUser, vt::kOtherUser), 0);
-    Result run = RunAs(tree, "home", user, "Esc");
+    // A VORK.CFG in such a directory is no settings of the user's: the notice.
+    Result run = RunAs(tree, "home", user, "x Esc");
     EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(ShowsNotice(run));
     EXPECT_EQ(tree.read("own/letter.txt"), kOldSettings) << "the user's file is untouched";
-    EXPECT_EQ(tree.read("home/VORK.CFG"), kSavedSettings);
+    struct stat st;
+    ASSERT_EQ(lstat((tree.path() + "/home/VORK.CFG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == user) << "saved as a file of the user's own";
+  }
+}
+
+// The settings name the program a play starts: they are taken only from a
+// file no one else could have written; anything else is as good as none.
+TEST(Config, SettingsSomeoneElseCouldHaveWrittenAreNotTaken) {
+  const std::string planted = "\\\r\n -X\r\nC:\\EVIL.EXE\r\n0\r\n";
+  struct Case {
+    const char* what;
+    bool others;  // another user's (needs root), else the user's own that anyone may write
+    mode_t dir_mode;
+    bool replaced;  // the save puts the user's own file in its place
+  } cases[] = {
+      {"another user's in a sticky directory", true, 01777, false},
+      {"another user's in a directory the user may write", true, 0777, true},
+      {"the user's own that anyone may write", false, 0755, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.others && !vt::CanSwitchUsers()) continue;
+    TempTree tree;
+    uid_t user = vt::OrdinaryUser();
+    tree.file("home/VORK.CFG", planted);
+    vt::GiveTo(tree.path(), user);
+    std::string cfg = tree.path() + "/home/VORK.CFG";
+    if (c.others) {
+      vt::GiveTo(tree.path() + "/home", 0);
+      vt::GiveTo(cfg, vt::kOtherUser);
+    } else {
+      chmod(cfg.c_str(), 0666);
+    }
+    chmod((tree.path() + "/home").c_str(), c.dir_mode);
+    Result run = RunAs(tree, "home", user, "x Esc");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(ShowsNotice(run));
+    std::string now = tree.read("home/VORK.CFG");
+    if (c.replaced) {
+      EXPECT_EQ(now.find("EVIL"), std::string::npos) << now;
+      struct stat st;
+      ASSERT_EQ(stat(cfg.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, user);
+    } else {
+      EXPECT_EQ(now, planted) << "another user's file is left alone";
+    }
   }
 }
 
