@@ -83,6 +83,18 @@ Error rename(const char* from, const char* to);                   // 56h: fails 
 // Puts `from` in place of `to` in one step, so that `to` is always either
 // the old file or the whole new one.
 Error replace(const char* from, const char* to);
+// Writing a whole file anew: the bytes go to a file of a name no one can
+// foresee beside it, which commit() puts in its place in one step, keeping
+// its mode; closed without commit, it is thrown away. The user's own link
+// is written at its target. Where the directory takes no new file but the
+// file itself can be written, the handle writes it in place.
+Error create_replacement(const char* path, Handle& handle);
+Error commit(Handle handle);
+
+// Whether the user controls the file a path names: it belongs to the user
+// or to root, and no one else can write it, replace it in its directory or
+// turn a link of that name elsewhere. EXEC runs nothing else.
+bool user_controls(const char* path);
 
 // Date and time.
 struct Date {

@@ -16,4 +16,11 @@ std::string to_dos(const std::string& host_path);
 // The host directory of the DOS current directory.
 std::string current_dir();
 
+// Whether the user controls a host file, so that it may run as the user's
+// program or be read as the user's batch file: it belongs to the user or to
+// root, and no one else can write it, replace it in its directory or turn a
+// link of that name elsewhere.
+enum class Control { kUsers, kOthers, kMissing, kNotAFile };
+Control control_of(const std::string& host_path);
+
 }  // namespace host

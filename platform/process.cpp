@@ -257,6 +257,8 @@ Error exec(const char* path, const ExecParams& params) {
   if (e) return e == kPathNotFound ? kPathNotFound : kFileNotFound;
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kFileNotFound;
+  // Nobody else's file runs with the user's rights.
+  if (host::control_of(host_path) != host::Control::kUsers) return kAccessDenied;
   if (access(host_path.c_str(), X_OK) != 0) return kBadFormat;
 
   uint8_t tail[128] = {};
@@ -406,6 +408,7 @@ void terminate(uint8_t code) {
   session::get().dos.last_started_pid = static_cast<int32_t>(getpid());
   pc::internal::present(backend::Reason::kExit);
   backend::get().shutdown(code);
+  if (session::is_first()) session::end();
   _exit(code);
 }
 

@@ -156,6 +156,21 @@ dos::Error rewrite(TextFile& f, const Str& path) {
   return dos::kOk;
 }
 
+dos::Error rewrite_whole(TextFile& f, const Str& path) {
+  f = TextFile{};
+  dos::Error e = dos::create_replacement(path.c_str(), f.handle);
+  if (e) return e;
+  f.open = true;
+  f.writing = true;
+  return dos::kOk;
+}
+
+dos::Error commit(TextFile& f) {
+  if (!f.open) return dos::kInvalidHandle;
+  f.open = false;
+  return dos::commit(f.handle);
+}
+
 dos::Error close(TextFile& f) {
   if (!f.open) return dos::kInvalidHandle;
   f.open = false;

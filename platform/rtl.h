@@ -53,6 +53,10 @@ struct TextFile {
 dos::Error reset(TextFile& f, const Str& path);    // open for reading
 dos::Error rewrite(TextFile& f, const Str& path);  // create, replacing
 dos::Error close(TextFile& f);
+// A whole file written anew: the old one stays until commit() puts the new
+// one in its place; close() instead throws the new one away.
+dos::Error rewrite_whole(TextFile& f, const Str& path);
+dos::Error commit(TextFile& f);
 // Reads one line: at most 255 characters are kept, the rest of the line is
 // skipped. At end of file the text is empty.
 dos::Error readln(TextFile& f, Str& line);

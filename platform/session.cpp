@@ -1,5 +1,6 @@
 #include "platform/session.h"
 
+#include <dirent.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +70,41 @@ bool private_dir_ok(const std::string& dir) {
     if (mkdir(dir.c_str(), 0700) != 0) return false;
     if (lstat(dir.c_str(), &st) != 0) return false;
   }
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// The private directory this process made under a name of its own; it goes
+// when the session ends.
+std::string g_fresh_dir;
+
+std::string fresh_private_dir(const std::string& parent) {
+  std::string name = parent + "/vork-" + std::to_string(geteuid()) + "-XXXXXX";
+  if (!mkdtemp(name.data())) return {};
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 07777) != 0700) {
+    rmdir(name.c_str());
+    return {};
+  }
+  g_fresh_dir = name;
+  return name;
+}
+
+// The predictable names first; when someone else has taken them, or they are
+// not the user's alone, one of a name no one can foresee.
+std::string private_programs_dir() {
+  std::string run;
+  if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') run = v;
+  if (!run.empty() && private_dir_ok(run + "/vork")) return run + "/vork";
+  std::string tmp_name = "/tmp/vork-" + std::to_string(geteuid());
+  if (private_dir_ok(tmp_name)) return tmp_name;
+  std::string dir;
+  if (!run.empty()) dir = fresh_private_dir(run);
+  if (dir.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    dir = fresh_private_dir(tmp && *tmp == '/' ? tmp : "/tmp");
+  }
+  return dir;
 }
 
 // Links to the programs in `dir` so that they can be run from `base`.
@@ -101,13 +136,16 @@ void choose_programs_dir(State& s) {
     link_programs(chosen, dir);
     dir = chosen;
   } else if (!own) {
-    std::string base;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') base = std::string(run) + "/vork";
-    if (base.empty() || !private_dir_ok(base)) base = "/tmp/vork-" + std::to_string(geteuid());
-    if (private_dir_ok(base)) {
-      link_programs(base, dir);
-      dir = base;
+    // Never the shared installation: the play list cannot be written there,
+    // and a browser that cannot play is no use.
+    std::string base = private_programs_dir();
+    if (base.empty()) {
+      std::fprintf(stderr, "vork: cannot make a private directory for the play list (%s)\n",
+                   std::strerror(errno));
+      _exit(1);
     }
+    link_programs(base, dir);
+    dir = base;
   }
   if (dir.size() < sizeof s.dos.programs_host_dir)  // never cut into another directory
     std::memcpy(s.dos.programs_host_dir, dir.c_str(), dir.size() + 1);
@@ -146,6 +184,18 @@ State& get() {
     std::snprintf(g_join, sizeof g_join, "VORK_SESSION=%d", g_fd);
   }
   return *g_state;
+}
+
+void end() {
+  if (g_fresh_dir.empty()) return;
+  if (DIR* d = opendir(g_fresh_dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+  }
+  rmdir(g_fresh_dir.c_str());
+  g_fresh_dir.clear();
 }
 
 bool is_first() {

@@ -66,6 +66,9 @@ struct State {
 
 // The session of this process; made or joined on first use.
 State& get();
+// At the end of the program that made the session: what the session made
+// for itself alone (a private programs directory of a fresh name) goes.
+void end();
 // True when this process made the session (it was started from a host shell).
 bool is_first();
 // The environment variable a child needs to join, "VORK_SESSION=<fd>".

@@ -29,13 +29,13 @@ void SaveConfiguration() {
       (attr & (dos::kAttrReadOnly | dos::kAttrDirectory)))
     return;
   rtl::TextFile f;
-  if (rtl::rewrite(f, "VORK.$$$") != dos::kOk) return;
+  if (rtl::rewrite_whole(f, "VORK.CFG") != dos::kOk) return;
   bool whole = rtl::writeln(f, BrowseDir) == dos::kOk;
   whole = whole && rtl::writeln(f, PlayerOptions) == dos::kOk;
   whole = whole && rtl::writeln(f, PlayerCommand) == dos::kOk;
   whole = whole && rtl::writeln(f, NumStr(ExplodingWindows)) == dos::kOk;
-  whole = rtl::close(f) == dos::kOk && whole;
-  if (!whole || dos::replace("VORK.$$$", "VORK.CFG") != dos::kOk) dos::remove("VORK.$$$");
+  if (whole) rtl::commit(f);
+  else rtl::close(f);
 }
 
 void FreeFileList() {
@@ -70,6 +70,9 @@ void LoadConfiguration() {
   rtl::TextFile f;
   bool missing = rtl::reset(f, "VORK.cfg") != dos::kOk;
   if (!missing) rtl::close(f);
+  // The player's command comes from here: settings someone else could have
+  // written are as good as none.
+  if (!missing) missing = !dos::user_controls("VORK.cfg");
   if (missing) {
     ShowNewConfigNotice();
     BrowseDir = rtl::get_dir(0);

@@ -42,8 +42,7 @@ std::string EnvironmentValue(std::string_view name) {
   return {};
 }
 
-bool IsFile(const std::string& dos_path) {
-  std::string host_path;
+bool IsFile(const std::string& dos_path, std::string& host_path) {
   struct stat st;
   return host::resolve(dos_path.c_str(), host_path) == dos::kOk &&
          stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -120,8 +119,18 @@ void Shell::ChangeDir(std::string_view rest) {
 }
 
 int Shell::RunExternal(const Parsed& p, bool in_batch, bool* chained_batch) {
+  // A candidate that cannot run is passed over and the search goes on; what
+  // was found on the way decides the message when nothing is left.
+  bool unloadable = false, denied = false;
   for (const auto& path : Candidates(p.name, EnvironmentValue("PATH"))) {
-    if (!IsFile(path)) continue;
+    std::string host_path;
+    if (!IsFile(path, host_path)) continue;
+    if (host::control_of(host_path) != host::Control::kUsers) {
+      std::string shown = host::to_dos(host_path);
+      Print("Passed over " + (shown.empty() ? path : shown) +
+            ": another user owns it or can change it\r\n");
+      continue;
+    }
     if (IsBatch(path)) {
       // As in DOS, a batch file started from a batch file takes its place.
       if (in_batch && chained_batch) {
@@ -139,19 +148,17 @@ int Shell::RunExternal(const Parsed& p, bool in_batch, bool* chained_batch) {
       last_code_ = dos::child_status() & 0xFF;
       return last_code_;
     }
-    if (e == dos::kBadFormat) {
-      Print("Error in EXE file\r\n");
-    } else if (e == dos::kInsufficientMemory) {
+    if (e == dos::kInsufficientMemory) {
       Print("Program too big to fit in memory\r\n");
-    } else if (e == dos::kAccessDenied) {
-      Print("Access denied\r\n");
-    } else {
-      continue;
+      last_code_ = 1;
+      return last_code_;
     }
-    last_code_ = 1;
-    return last_code_;
+    if (e == dos::kBadFormat) unloadable = true;
+    if (e == dos::kAccessDenied) denied = true;
   }
-  Print("Bad command or file name\r\n");
+  Print(unloadable ? "Error in EXE file\r\n"
+        : denied   ? "Access denied\r\n"
+                   : "Bad command or file name\r\n");
   last_code_ = 1;
   return last_code_;
 }

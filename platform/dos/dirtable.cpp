@@ -45,7 +45,7 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
   std::vector<unsigned char> types;
   while (dirent* de = readdir(d)) {
     const char* n = de->d_name;
-    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0') || is_replacement(n))) continue;
     offsets.push_back(t->names.size());
     t->names.insert(t->names.end(), n, n + std::strlen(n) + 1);
     types.push_back(de->d_type);

@@ -1,10 +1,15 @@
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -22,6 +27,7 @@ struct OpenFile {
   int fd = -1;
   std::string host;
   dosfs::Faults faults;
+  std::string replaces;  // a replacement: the host file it is put in place of
 };
 
 std::vector<OpenFile>& files() {
@@ -52,6 +58,7 @@ Error add_file(int fd, const std::string& host, Handle& handle) {
   v[i].fd = fd;
   v[i].host = host;
   v[i].faults = dosfs::faults_for(host);
+  v[i].replaces.clear();
   handle = static_cast<Handle>(i + kFirstFileHandle);
   return kOk;
 }
@@ -77,6 +84,77 @@ bool read_only(const dosfs::Found& f) {
   return dosfs::entry_meta(host, f.entry->host, xattr_ok, m) && (m.attr & kAttrReadOnly);
 }
 
+bool users_link(const struct stat& st) {
+  return S_ISLNK(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0);
+}
+
+// Never waits on a FIFO or a device, never follows a link someone else has
+// put there, and takes nothing but a plain file; with O_CREAT a missing one
+// is made. The file is cut to nothing only once it is known to be the one
+// meant. -1 with errno set when it cannot be had.
+int open_plain(const std::string& host, int flags, mode_t mode, bool truncate) {
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  struct stat lst;
+  bool named = lstat(host.c_str(), &lst) == 0;
+  if (named && !S_ISREG(lst.st_mode) && !S_ISLNK(lst.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  int fd = ::open(host.c_str(), flags | O_NOFOLLOW, mode);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat to;
+    if (lstat(host.c_str(), &lst) != 0 || !users_link(lst) ||
+        (stat(host.c_str(), &to) == 0 && !S_ISREG(to.st_mode))) {
+      errno = EACCES;
+      return -1;
+    }
+    fd = ::open(host.c_str(), flags, mode);
+    // Still the user's link, and it leads to what was opened.
+    struct stat now, via, got;
+    if (fd >= 0 && (lstat(host.c_str(), &now) != 0 || !users_link(now) ||
+                    stat(host.c_str(), &via) != 0 || fstat(fd, &got) != 0 ||
+                    via.st_dev != got.st_dev || via.st_ino != got.st_ino)) {
+      ::close(fd);
+      errno = EACCES;
+      return -1;
+    }
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (truncate && ftruncate(fd, 0) != 0)) {
+    int err = S_ISREG(st.st_mode) ? errno : EACCES;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+constexpr char kReplacementPrefix[] = ".vork-save-";
+
+// A name no one can foresee, so no one can have put anything there first.
+std::string unforeseen_name(const std::string& dir, const std::string& for_name) {
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  uint8_t bytes[12];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<uint8_t>((ts.tv_nsec >> (i % 4 * 8)) ^ (getpid() >> i) ^ i * 37);
+  }
+  std::string name = kReplacementPrefix;
+  for (uint8_t b : bytes) name += digits[b % 36];
+  return dir + "/" + name + "-" + for_name;
+}
+
+mode_t new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 Error create(const char* path, uint8_t attr, Handle& handle) {
@@ -97,7 +175,7 @@ Error create(const char* path, uint8_t attr, Handle& handle) {
   if (faults.full) return kAccessDenied;
   if (faults.write) return kWriteFault;
   mode_t mode = (attr & kAttrReadOnly) ? 0444 : 0666;
-  int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  int fd = open_plain(host, O_RDWR | O_CREAT, mode, true);
   if (!f.entry) dosfs::forget_dir(f.dir);
   if (fd < 0) return dosfs::from_errno(errno, kPathNotFound);
   return add_file(fd, host, handle);
@@ -115,7 +193,17 @@ Error open(const char* path, uint8_t mode, Handle& handle) {
   if (host_is_dir(host)) return kAccessDenied;
   if (access != kOpenRead && read_only(f)) return kAccessDenied;
   int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC);
+  // A FIFO, a device or a socket under a file's name is no file to open.
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kAccessDenied;
+  int fd = access == kOpenRead ? ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                               : open_plain(host, flags, 0, false);
+  if (fd >= 0 && access == kOpenRead &&
+      (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
   if (fd < 0) return dosfs::from_errno(errno, kFileNotFound);
   return add_file(fd, host, handle);
 }
@@ -127,6 +215,10 @@ Error close(Handle handle) {
   int r = ::close(f->fd);
   int err = errno;
   f->fd = -1;
+  if (!f->replaces.empty()) {  // never committed: the old file stays
+    ::unlink(f->host.c_str());
+    f->replaces.clear();
+  }
   f->host.clear();
   // What the host could not write out in the end is lost: say so.
   if (r != 0 && (err == EIO || err == ENOSPC || err == EDQUOT)) return kWriteFault;
@@ -288,4 +380,96 @@ Error replace(const char* from, const char* to) {
   return r == 0 ? Error{kOk} : dosfs::from_errno(errno, kFileNotFound);
 }
 
+Error create_replacement(const char* path, Handle& handle) {
+  dosfs::DosPath p;
+  dosfs::Found f;
+  Error e = locate(path, p, f);
+  if (e) return e == kFileNotFound ? Error{kPathNotFound} : e;
+  std::string host = f.entry ? f.host_path() : dosfs::join_host(f.dir, dosfs::given_name(path));
+  if (f.entry && read_only(f)) return kAccessDenied;
+  // The user's own link is saved at its target and stays a link; a link
+  // someone else owns is never followed: the new file takes its place.
+  std::string target = host;
+  struct stat lst;
+  if (lstat(host.c_str(), &lst) == 0 && users_link(lst)) {
+    char real[PATH_MAX];
+    if (realpath(host.c_str(), real)) {
+      target = real;
+    } else {
+      char text[PATH_MAX];
+      ssize_t n = readlink(host.c_str(), text, sizeof text - 1);
+      if (n <= 0) return kAccessDenied;
+      text[n] = '\0';
+      target = text[0] == '/' ? std::string(text) : host.substr(0, host.rfind('/')) + "/" + text;
+    }
+  }
+  struct stat old;
+  bool exists = lstat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return kAccessDenied;
+  bool old_plain = exists && S_ISREG(old.st_mode);
+
+  std::string dir = target.substr(0, target.rfind('/'));
+  if (dir.empty()) dir = "/";
+  std::string base = target.substr(target.rfind('/') + 1);
+  int fd = -1;
+  std::string temp;
+  // Only the user's own file is written in place where the directory takes
+  // no new one; another's file is replaced by one of the user's own.
+  bool own = old_plain && old.st_uid == geteuid();
+  bool in_place = false;
+  for (int attempt = 0; attempt < 8 && fd < 0 && !in_place; ++attempt) {
+    temp = unforeseen_name(dir, base);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      if ((errno != EACCES && errno != EPERM) || !own)
+        return dosfs::from_errno(errno, kPathNotFound);
+      in_place = true;
+    }
+  }
+  if (in_place) {
+    fd = open_plain(target, O_WRONLY, 0, true);
+    if (fd < 0) return dosfs::from_errno(errno, kAccessDenied);
+    return add_file(fd, target, handle);
+  }
+  if (fd < 0) return kAccessDenied;
+  mode_t mode = own ? (old.st_mode & 07777) : new_file_mode();
+  if (fchmod(fd, mode) != 0 || (own && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
+                                errno != EPERM)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return kAccessDenied;
+  }
+  e = add_file(fd, temp, handle);
+  if (e) {
+    ::unlink(temp.c_str());
+    return e;
+  }
+  files()[handle - kFirstFileHandle].replaces = target;
+  dosfs::forget_dir(dir);
+  return kOk;
+}
+
+Error commit(Handle handle) {
+  OpenFile* f = file_of(handle);
+  if (!f) return kInvalidHandle;
+  if (f->replaces.empty()) return close(handle);
+  std::string temp = f->host, target = f->replaces;
+  f->replaces.clear();
+  bool synced = fdatasync(f->fd) == 0 || errno == EINVAL;
+  Error e = close(handle);
+  if (e == kOk && !synced) e = kWriteFault;
+  if (e == kOk && ::rename(temp.c_str(), target.c_str()) != 0) e = dosfs::from_errno(errno, kAccessDenied);
+  if (e) ::unlink(temp.c_str());
+  dosfs::forget_dir(target.substr(0, target.rfind('/')));
+  return e;
+}
+
 }  // namespace dos
+
+namespace dosfs {
+
+bool is_replacement(std::string_view host_name) {
+  return host_name.substr(0, sizeof dos::kReplacementPrefix - 1) == dos::kReplacementPrefix;
+}
+
+}  // namespace dosfs

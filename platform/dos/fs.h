@@ -128,6 +128,10 @@ void entries_meta_at(int dir_fd, const std::string& dir, EntryMeta* items, size_
 // had or another directory has taken the name.
 int dir_fd(const std::string& host_dir, dev_t dev, ino_t ino);
 
+// A replacement file not yet put in place (left by a program that was
+// killed): never listed.
+bool is_replacement(std::string_view host_name);
+
 // DOS error of a failed host call.
 dos::Error from_errno(int err, dos::Error not_found);
 

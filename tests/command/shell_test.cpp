@@ -2,6 +2,7 @@
 // standing in for the programs it starts.
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -152,6 +154,92 @@ TEST_F(Shell, SearchOrder) {
     if (std::string(c.ran) == "(nothing)") {
       EXPECT_EQ(r.line_output, "Bad command or file name\r\n") << c.line;
     }
+  }
+  setenv("PATH", saved.c_str(), 1);
+}
+
+// Files the user does not control, and files the host cannot load, are
+// passed over and the search goes on; a planted file is another user's
+// under root, and one that anyone may write otherwise.
+TEST_F(Shell, CandidatesTheUserDoesNotControlOrCannotLoadArePassedOver) {
+  const uid_t user = vt::OrdinaryUser();
+  const char* old_path = std::getenv("PATH");
+  std::string saved = old_path ? old_path : "";
+  setenv("PATH", (tree.path() + "/bin:" + saved).c_str(), 1);
+  enum Kind { kOwn, kPlanted, kNotExecutable, kOwnBatch, kPlantedBatch };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, Kind>> files;
+    mode_t home_mode;
+    const char* line;
+    const char* ran;  // DOS path of the program that ran
+    const char* output;
+  } cases[] = {
+      {"planted in the current directory", {{"home/X.EXE", kPlanted}, {"bin/X.EXE", kOwn}}, 0755,
+       "X", "C:\\BIN\\X.EXE",
+       "Passed over C:\\HOME\\X.EXE: another user owns it or can change it\r\n"},
+      {"planted .COM before the user's .EXE", {{"home/X.COM", kPlanted}, {"home/X.EXE", kOwn}},
+       0755, "X", "C:\\HOME\\X.EXE",
+       "Passed over C:\\HOME\\X.COM: another user owns it or can change it\r\n"},
+      {"only planted", {{"home/X.EXE", kPlanted}}, 0755, "X", "(nothing)",
+       "Passed over C:\\HOME\\X.EXE: another user owns it or can change it\r\n"
+       "Bad command or file name\r\n"},
+      {"not executable, the next one runs", {{"home/X.EXE", kNotExecutable}, {"bin/X.EXE", kOwn}},
+       0755, "X", "C:\\BIN\\X.EXE", ""},
+      {"only not executable", {{"home/X.EXE", kNotExecutable}}, 0755, "X", "(nothing)",
+       "Error in EXE file\r\n"},
+      {"the user's own in a sticky directory anyone may write", {{"home/X.EXE", kOwn}}, 01777,
+       "X", "C:\\HOME\\X.EXE", ""},
+      {"the user's own in a directory anyone may change", {{"home/X.EXE", kOwn}, {"bin/X.EXE", kOwn}},
+       0777, "X", "C:\\BIN\\X.EXE",
+       "Passed over C:\\HOME\\X.EXE: another user owns it or can change it\r\n"},
+      {"planted batch file",
+       {{"home/RUNDMP.BAT", kPlantedBatch}, {"bin/RUNDMP.BAT", kOwnBatch}},
+       01777, "rundmp.bat", "(nothing)",
+       "Passed over C:\\HOME\\RUNDMP.BAT: another user owns it or can change it\r\n"
+       "the user's own\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(tree.path() + "/home");
+    fs::remove_all(tree.path() + "/bin");
+    fs::remove(tree.path() + "/log");
+    tree.dir("home");
+    tree.dir("bin");
+    for (const auto& [rel, kind] : c.files) {
+      std::string at = tree.path() + "/" + rel;
+      if (kind == kOwnBatch || kind == kPlantedBatch)
+        tree.file(rel, kind == kOwnBatch ? "@ECHO the user's own\r\n" : "@ECHO planted\r\n");
+      else
+        Fixture(rel);
+      chmod(at.c_str(), kind == kNotExecutable ? 0644 : kind == kOwnBatch ? 0644 : 0755);
+    }
+    tree.dir("run");
+    chmod((tree.path() + "/run").c_str(), 0700);
+    vt::GiveTo(tree.path(), user);
+    for (const auto& [rel, kind] : c.files) {
+      if (kind != kPlanted && kind != kPlantedBatch) continue;
+      std::string at = tree.path() + "/" + rel;
+      if (vt::CanSwitchUsers())
+        vt::GiveTo(at, vt::kOtherUser);
+      else
+        chmod(at.c_str(), 0777);
+    }
+    chmod((tree.path() + "/home").c_str(), c.home_mode);
+    vt::Options o;
+    o.program = "COMMAND.COM";
+    o.args = {"/C", c.line};
+    o.drives = drives;
+    o.cwd = tree.path() + "/home";
+    // Run as someone else, the interpreter from the build gets a private
+    // programs directory: in the tree.
+    o.env = {{"FIXTURE_LOG", tree.path() + "/log"}, {"XDG_RUNTIME_DIR", tree.path() + "/run"}};
+    o.uid = static_cast<int>(user);
+    vt::Result r = vt::RunHeadless(o);
+    Strings runs = Runs();
+    EXPECT_EQ(runs.empty() ? "(nothing)" : Field(runs.back(), "at"), c.ran);
+    EXPECT_LE(runs.size(), 1u);
+    EXPECT_EQ(r.line_output, c.output);
   }
   setenv("PATH", saved.c_str(), 1);
 }

@@ -2,12 +2,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "tests/dos/tree.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -280,6 +285,106 @@ TEST_F(Files, InjectedFaults) {
   EXPECT_EQ(done, 2);
   dos::close(h);
   dos::close(h2);
+}
+
+std::vector<std::string> HostNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+dos::Error WriteReplacement(const char* path, const std::string& bytes, bool commit) {
+  dos::Handle h;
+  if (dos::Error e = dos::create_replacement(path, h)) return e;
+  uint16_t done = 0;
+  dos::write(h, bytes.data(), static_cast<uint16_t>(bytes.size()), done);
+  return commit ? dos::commit(h) : dos::close(h);
+}
+
+TEST_F(Files, AReplacementTakesThePlaceOfTheFileWholeOrNotAtAll) {
+  ASSERT_EQ(WriteFile("C:\\DATA\\CFG.TXT", "old settings"), dos::kOk);
+  chmod(t.at("Data/CFG.TXT").c_str(), 0600);
+  // A temporary a killed program left: never listed, never in the way.
+  t.file("Data/.vork-save-leftover1234-CFG.TXT", "half");
+  std::vector<std::string> listed = Names("C:\\DATA\\*.*", 0x3F);
+  std::vector<std::string> host = HostNames(t.at("Data"));
+
+  dos::Handle h;
+  ASSERT_EQ(dos::create_replacement("C:\\DATA\\CFG.TXT", h), dos::kOk);
+  uint16_t done = 0;
+  ASSERT_EQ(dos::write(h, "new settings", 12, done), dos::kOk);
+  EXPECT_EQ(t.read("Data/CFG.TXT"), "old settings") << "not before the commit";
+  EXPECT_EQ(Names("C:\\DATA\\*.*", 0x3F), listed) << "the new file is never listed";
+  ASSERT_EQ(dos::commit(h), dos::kOk);
+  EXPECT_EQ(t.read("Data/CFG.TXT"), "new settings");
+  EXPECT_EQ(ModeOf(t.at("Data/CFG.TXT")), 0600u) << "the mode is kept";
+  EXPECT_EQ(HostNames(t.at("Data")), host);
+  EXPECT_EQ(Names("C:\\DATA\\*.*", 0x3F), listed);
+
+  ASSERT_EQ(WriteReplacement("C:\\DATA\\CFG.TXT", "thrown away", false), dos::kOk);
+  EXPECT_EQ(t.read("Data/CFG.TXT"), "new settings") << "closed without commit";
+  EXPECT_EQ(HostNames(t.at("Data")), host);
+
+  ASSERT_EQ(WriteReplacement("C:\\DATA\\FRESH.TXT", "fresh", true), dos::kOk);
+  EXPECT_EQ(t.read("Data/FRESH.TXT"), "fresh");
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(ModeOf(t.at("Data/FRESH.TXT")), 0666u & ~mask) << "as a new file is made";
+}
+
+// A FIFO, a device or a socket under a file's name is a file that cannot be
+// opened; none is ever waited on.
+TEST_F(Files, OnlyPlainFilesAreOpened) {
+  ASSERT_EQ(mkfifo(t.at("Data/pipe.txt").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", t.at("Data/zero.txt").c_str()), 0);
+  for (const char* path : {"C:\\DATA\\PIPE.TXT", "C:\\DATA\\ZERO.TXT"}) {
+    SCOPED_TRACE(path);
+    dos::Handle h;
+    for (uint8_t mode : {dos::kOpenRead, dos::kOpenWrite, dos::kOpenReadWrite})
+      EXPECT_EQ(dos::open(path, mode, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create(path, 0, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::create_replacement(path, h), dos::kAccessDenied);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(t.at("Data/pipe.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Files, NoLinkAnotherUserOwnsIsFollowedForWriting) {
+  t.file("letter.txt", "the user's own");
+  t.file("Data/notes.txt", "notes");
+  ASSERT_EQ(symlink(t.at("Data/notes.txt").c_str(), t.at("Data/mine.txt").c_str()), 0);
+  ASSERT_EQ(WriteFile("C:\\DATA\\MINE.TXT", "through the user's own link"), dos::kOk);
+  EXPECT_EQ(t.read("Data/notes.txt"), "through the user's own link");
+  ASSERT_EQ(WriteReplacement("C:\\DATA\\MINE.TXT", "saved at the target", true), dos::kOk);
+  EXPECT_EQ(t.read("Data/notes.txt"), "saved at the target");
+  struct stat st;
+  ASSERT_EQ(lstat(t.at("Data/mine.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+
+  if (!vt::CanSwitchUsers()) GTEST_SKIP() << "needs root to plant another user's link";
+  for (const char* target : {"letter.txt", "nothing-yet.txt"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(t.at("Data/trap.txt"));
+    ASSERT_EQ(symlink(t.at(target).c_str(), t.at("Data/trap.txt").c_str()), 0);
+    ASSERT_EQ(lchown(t.at("Data/trap.txt").c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+    dos::Handle h;
+    EXPECT_EQ(dos::create("C:\\DATA\\TRAP.TXT", 0, h), dos::kAccessDenied);
+    EXPECT_EQ(dos::open("C:\\DATA\\TRAP.TXT", dos::kOpenWrite, h), dos::kAccessDenied);
+    // A replacement takes the link's place instead of writing through it.
+    EXPECT_EQ(WriteReplacement("C:\\DATA\\TRAP.TXT", "saved", true), dos::kOk);
+    ASSERT_EQ(lstat(t.at("Data/trap.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(t.read("Data/trap.txt"), "saved");
+  }
+  EXPECT_EQ(t.read("letter.txt"), "the user's own");
+  EXPECT_FALSE(t.exists("nothing-yet.txt"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 #include "tests/support/tmux.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ std::string ColouredRowWith(Tmux& tmux, const std::string& text) {
 
 // Tags A, B, A, C (A twice), plays, comes back, plays A alone and quits;
 // `vork` is the command that starts the launcher.
-void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<std::string>& env) {
+// `user`: who runs it (the tree but `root_owned` is handed to that user).
+void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<std::string>& env,
+                     uid_t user = geteuid(), const std::string& root_owned = "") {
   tree.file("music/A.MOD", "a");
   tree.file("music/B.MOD", "bb");
   tree.file("music/C.MOD", "ccc");
@@ -71,7 +74,15 @@ void PlayFourAndQuit(TempTree& tree, const std::string& vork, const std::vector<
   std::vector<std::string> all_env = env;
   all_env.push_back("VORK_DRIVES=C=" + tree.path());
   all_env.push_back("FIXTURE_LOG=" + tree.path() + "/log");
-  Tmux tmux({"sh", "-c", script}, tree.path() + "/music", all_env);
+  std::vector<std::string> command = {"sh", "-c", script};
+  if (user != geteuid()) {
+    vt::GiveTo(tree.path(), user);
+    if (!root_owned.empty()) vt::GiveTo(root_owned, 0);
+    std::string id = std::to_string(user);
+    command.insert(command.begin(),
+                   {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"});
+  }
+  Tmux tmux(command, tree.path() + "/music", all_env);
 
   ASSERT_TRUE(tmux.WaitFor("C.MOD")) << tmux.Dump();
   std::string untagged_a = RowWith(tmux, "A.MOD");
@@ -140,13 +151,13 @@ TEST(CycleInTerminal, InstalledUnderAPrefixTheUserCannotWrite) {
   ASSERT_EQ(std::system(install.c_str()), 0);
   std::string lib = prefix + "/lib/vork";
   fs::copy_file(kFixture, lib + "/DMP.EXE", fs::copy_options::overwrite_existing);
-  if (geteuid() == 0)
-    ASSERT_EQ(chown(lib.c_str(), 65534, 65534), 0);
-  else
-    chmod(lib.c_str(), 0555);
+  // An installation of root's, run by an ordinary user; without root, one
+  // of the user's own without the write bit.
+  if (!vt::CanSwitchUsers()) chmod(lib.c_str(), 0555);
   tree.dir("run");
   chmod((tree.path() + "/run").c_str(), 0700);
-  PlayFourAndQuit(tree, prefix + "/bin/vork", {"XDG_RUNTIME_DIR=" + tree.path() + "/run"});
+  PlayFourAndQuit(tree, prefix + "/bin/vork", {"XDG_RUNTIME_DIR=" + tree.path() + "/run"},
+                  vt::OrdinaryUser(), prefix);
   chmod(lib.c_str(), 0755);
   EXPECT_FALSE(tree.exists("prefix/lib/vork/vorktmp.tmp"));
   EXPECT_TRUE(tree.exists("run/vork/VORK.EXE")) << "the user's own programs directory";

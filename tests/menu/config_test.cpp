@@ -1,10 +1,19 @@
 // VORK.CFG: the first run, what each line does, the bad files, and saving.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -26,6 +35,14 @@ std::string DosDir(const TempTree& t) {
   std::string s = "C:" + t.path();
   for (char& c : s) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
   return s;
+}
+
+std::vector<std::string> HostNames(const TempTree& t) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool ShowsNotice(const Result& run) {
@@ -200,7 +217,8 @@ TEST(Config, ADirectoryOrAnUnreadableFileGetsTheNoticeAndIsLeftAlone) {
 }
 
 TEST(Config, AFailedSaveLeavesThePreviousFileIntact) {
-  for (const char* fault : {"write:VORK.$$$", "full:VORK.$$$"}) {
+  // The faults strike the new file the save writes beside the old one.
+  for (const char* fault : {"write:.vork-save-", "full:.vork-save-"}) {
     TempTree home;
     // A BrowseDir that is gone makes the save differ from the old file.
     std::string old = "C:\\GONE\r\n -OLD\r\nDMP.EXE\r\n0\r\n";
@@ -210,7 +228,7 @@ TEST(Config, AFailedSaveLeavesThePreviousFileIntact) {
     Result run = RunHeadless(o);
     EXPECT_EQ(run.exit_code, 1) << fault;
     EXPECT_EQ(home.read("VORK.CFG"), old) << fault;
-    EXPECT_FALSE(home.exists("VORK.$$$")) << fault;
+    EXPECT_EQ(HostNames(home), std::vector<std::string>{"VORK.CFG"}) << fault;
   }
 }
 
@@ -230,6 +248,228 @@ TEST(Config, ADeletedBrowseDirBecomesTheRootAndIsSavedSo) {
   Result run = RunHeadless(In(home, "Esc"));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(home.read("VORK.CFG"), "\\\r\n\r\nDMP.EXE\r\n0\r\n");
+}
+
+// The settings a save writes in place of this file: its BrowseDir is gone.
+const std::string kOldSettings = "C:\\GONE\r\n -OLD\r\nDMP.EXE\r\n0\r\n";
+const std::string kSavedSettings = "\\\r\n -OLD\r\nDMP.EXE\r\n0\r\n";
+
+// Runs the menu program in `home` as `user`, its private programs directory
+// inside the tree.
+Result RunAs(const TempTree& tree, const std::string& home, uid_t user, const std::string& keys) {
+  tree.dir("run");
+  chmod((tree.path() + "/run").c_str(), 0700);
+  vt::GiveTo(tree.path() + "/run", user);
+  Options o;
+  o.cwd = tree.path() + "/" + home;
+  o.keys = keys;
+  o.uid = static_cast<int>(user);
+  o.env = {{"XDG_RUNTIME_DIR", tree.path() + "/run"}};
+  return RunHeadless(o);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(Config, ASaveKeepsTheModeOfTheFile) {
+  for (mode_t mode : {0600, 0640, 0644}) {
+    TempTree home;
+    home.file("VORK.CFG", kOldSettings);
+    chmod((home.path() + "/VORK.CFG").c_str(), mode);
+    Result run = RunHeadless(In(home, "Esc"));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(home.read("VORK.CFG"), kSavedSettings) << std::oct << mode;
+    EXPECT_EQ(ModeOf(home.path() + "/VORK.CFG"), mode);
+    EXPECT_EQ(HostNames(home), std::vector<std::string>{"VORK.CFG"});
+  }
+}
+
+TEST(Config, TheUsersOwnLinkStaysALinkAndItsTargetIsSaved) {
+  TempTree tree;
+  tree.file("dotfiles/vork.cfg", kOldSettings);
+  chmod((tree.path() + "/dotfiles/vork.cfg").c_str(), 0600);
+  tree.dir("home");
+  ASSERT_EQ(symlink("../dotfiles/vork.cfg", (tree.path() + "/home/VORK.CFG").c_str()), 0);
+  Options o = In(tree, "Esc");
+  o.cwd = tree.path() + "/home";
+  Result run = RunHeadless(o);
+  EXPECT_EQ(run.exit_code, 1);
+  struct stat st;
+  ASSERT_EQ(lstat((tree.path() + "/home/VORK.CFG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(tree.read("dotfiles/vork.cfg"), kSavedSettings);
+  EXPECT_EQ(ModeOf(tree.path() + "/dotfiles/vork.cfg"), 0600u);
+  for (const auto& e : std::filesystem::directory_iterator(tree.path() + "/dotfiles"))
+    EXPECT_EQ(e.path().filename(), "vork.cfg") << "nothing left beside the target";
+}
+
+TEST(Config, ADirectoryThatTakesNoNewFileHasItsWritableFileSavedInPlace) {
+  // Root may write any directory: the menu program runs as an ordinary user.
+  TempTree tree;
+  tree.file("home/VORK.CFG", kOldSettings);
+  uid_t user = vt::OrdinaryUser();
+  vt::GiveTo(tree.path(), user);
+  chmod((tree.path() + "/home").c_str(), 0555);
+  Result run = RunAs(tree, "home", user, "Esc");
+  chmod((tree.path() + "/home").c_str(), 0755);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(tree.read("home/VORK.CFG"), kSavedSettings);
+}
+
+TEST(Config, AFifoIsAFileThatCannotBeOpened) {
+  TempTree home;
+  ASSERT_EQ(mkfifo((home.path() + "/VORK.CFG").c_str(), 0600), 0);
+  // Were it waited on, the program would never show the notice or end.
+  Result run = RunHeadless(In(home, "x Esc"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(ShowsNotice(run));
+  struct stat st;
+  ASSERT_EQ(lstat((home.path() + "/VORK.CFG").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it is";
+}
+
+// Another user who may write the directory puts links to one of the user's
+// files under the names a save might use; none is followed.
+TEST(Config, LinksAnotherUserPlantedAreNeverWrittenThrough) {
+  if (!vt::CanSwitchUsers()) GTEST_SKIP() << "needs root to act as two users";
+  for (const char* name : {"VORK.CFG", "VORK.$$$", "VORK.TMP", "VORK.BAK", "VORK.CF~"}) {
+    SCOPED_TRACE(name);
+    TempTree tree;
+    uid_t user = vt::OrdinaryUser();
+    tree.file("own/letter.txt", kOldSettings);
+    tree.dir("home");
+    if (std::string(name) != "VORK.CFG") tree.file("home/VORK.CFG", kOldSettings);
+    vt::GiveTo(tree.path(), user);
+    chmod((tree.path() + "/home").c_str(), 0777);
+    std::string link = tree.path() + "/home/" + name;
+    ASSERT_EQ(symlink((tree.path() + "/own/letter.txt").c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+    // A VORK.CFG in such a directory is no settings of the user's: the notice.
+    Result run = RunAs(tree, "home", user, "x Esc");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(ShowsNotice(run));
+    EXPECT_EQ(tree.read("own/letter.txt"), kOldSettings) << "the user's file is untouched";
+    struct stat st;
+    ASSERT_EQ(lstat((tree.path() + "/home/VORK.CFG").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == user) << "saved as a file of the user's own";
+  }
+}
+
+// The settings name the program a play starts: they are taken only from a
+// file no one else could have written; anything else is as good as none.
+TEST(Config, SettingsSomeoneElseCouldHaveWrittenAreNotTaken) {
+  const std::string planted = "\\\r\n -X\r\nC:\\EVIL.EXE\r\n0\r\n";
+  struct Case {
+    const char* what;
+    bool others;  // another user's (needs root), else the user's own that anyone may write
+    mode_t dir_mode;
+    bool replaced;  // the save puts the user's own file in its place
+  } cases[] = {
+      {"another user's in a sticky directory", true, 01777, false},
+      {"another user's in a directory the user may write", true, 0777, true},
+      {"the user's own that anyone may write", false, 0755, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.others && !vt::CanSwitchUsers()) continue;
+    TempTree tree;
+    uid_t user = vt::OrdinaryUser();
+    tree.file("home/VORK.CFG", planted);
+    vt::GiveTo(tree.path(), user);
+    std::string cfg = tree.path() + "/home/VORK.CFG";
+    if (c.others) {
+      vt::GiveTo(tree.path() + "/home", 0);
+      vt::GiveTo(cfg, vt::kOtherUser);
+    } else {
+      chmod(cfg.c_str(), 0666);
+    }
+    chmod((tree.path() + "/home").c_str(), c.dir_mode);
+    Result run = RunAs(tree, "home", user, "x Esc");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(ShowsNotice(run));
+    std::string now = tree.read("home/VORK.CFG");
+    if (c.replaced) {
+      EXPECT_EQ(now.find("EVIL"), std::string::npos) << now;
+      struct stat st;
+      ASSERT_EQ(stat(cfg.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, user);
+    } else {
+      EXPECT_EQ(now, planted) << "another user's file is left alone";
+    }
+  }
+}
+
+// kill -9 at any moment of a run, the save included: VORK.CFG is the old
+// file or the whole new one, and what a killed save left is never listed
+// and never stands in the way of the next save.
+TEST(Config, AKillDuringTheSaveNeverLosesOrShowsAnything) {
+  TempTree home;
+  home.file("VORK.CFG", kOldSettings);
+  home.file("keys", "Esc");
+  std::string program = vt::DosProgram("vorkui.exe");
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("VORK_", 0) != 0) env.push_back(*e);
+  env.push_back("VORK_DISPLAY=headless");
+  env.push_back("VORK_KEYS=" + home.path() + "/keys");
+  env.push_back("VORK_CLOCK=1995-09-23 13:00:00");
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string token = "Vk1995";
+  char* argv[] = {program.data(), token.data(), nullptr};
+  auto start = [&] {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, home.path().c_str());
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  };
+  auto now_us = [] {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+  };
+  // How long a whole run takes here; the kills fall all over it.
+  long long t0 = now_us();
+  pid_t pid = start();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  long long whole_us = now_us() - t0;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  ASSERT_EQ(home.read("VORK.CFG"), kSavedSettings);
+
+  int saved = 0;
+  constexpr int kRuns = 40;
+  for (int i = 0; i < kRuns; ++i) {
+    home.file("VORK.CFG", kOldSettings);
+    pid = start();
+    // The later part of a run holds the save: most kills fall there.
+    usleep(static_cast<useconds_t>(whole_us * (50 + i * 60 / kRuns) / 100));
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    std::string now = home.read("VORK.CFG");
+    EXPECT_TRUE(now == kOldSettings || now == kSavedSettings) << "run " << i << ": [" << now << "]";
+    saved += now == kSavedSettings;
+    for (const auto& name : HostNames(home))
+      EXPECT_TRUE(name == "VORK.CFG" || name == "keys" || name.rfind(".vork-save-", 0) == 0)
+          << name;
+  }
+  // Whatever was left, the listing does not show it and the next save works.
+  home.file("VORK.CFG", kOldSettings);
+  Result run = RunHeadless(In(home, "Esc"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(home.read("VORK.CFG"), kSavedSettings);
+  for (const Frame& f : run.frames)
+    for (int row = 0; row < 25; ++row)
+      EXPECT_EQ(f.text(0, row, 80).find("VORK-S"), std::string::npos) << f.text(0, row, 80);
+  RecordProperty("runs_killed_after_their_save", saved);
 }
 
 }  // namespace

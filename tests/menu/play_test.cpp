@@ -1,10 +1,13 @@
 // Enter: the play list and the batch file, byte for byte, and what Enter
 // does when nothing is tagged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -182,6 +185,26 @@ TEST(Play, WithoutAProgramsDirectoryBothFilesGoToTheCurrentDirectory) {
   EXPECT_EQ(m.tree.read("MODS/vorktmp.tmp"), "C:\\MODS\\A.MOD\r\n");
   EXPECT_EQ(m.tree.read("MODS/rundmp.bat"), "@echo off\r\nDMP.EXE @VORKTMP.TMP\r\nC:\r\nCD C:\\HOME\r\n");
   EXPECT_EQ(m.tree.read("PROGS.TXT"), "not a directory");
+}
+
+// A programs directory that others may write: links another user put under
+// the names of the play list and the batch file are never written through.
+TEST(Play, LinksAnotherUserPlantedForTheListAndTheBatchAreNotFollowed) {
+  if (!vt::CanSwitchUsers()) GTEST_SKIP() << "needs root to plant another user's links";
+  Machine m;
+  m.tree.file("letter.txt", "the user's own");
+  m.tree.file("notes.txt", "the user's own too");
+  chmod((m.tree.path() + "/PROGS").c_str(), 0777);
+  for (const auto& [name, target] : {std::pair<std::string, std::string>{"vorktmp.tmp", "letter.txt"},
+                                     {"rundmp.bat", "notes.txt"}}) {
+    std::string link = m.tree.path() + "/PROGS/" + name;
+    ASSERT_EQ(symlink((m.tree.path() + "/" + target).c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+  }
+  Result run = RunHeadless(m.options("Down Down Down Enter"));
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(m.tree.read("letter.txt"), "the user's own");
+  EXPECT_EQ(m.tree.read("notes.txt"), "the user's own too");
 }
 
 }  // namespace

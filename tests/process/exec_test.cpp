@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/dos.h"
 #include "tests/dos/tree.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -70,6 +72,74 @@ TEST_F(Exec, WhatCannotBeLoadedDidNotStart) {
     EXPECT_EQ(dos::child_status(), 9);
     EXPECT_EQ(Run(c.path, " 5"), c.error);
     EXPECT_EQ(dos::child_status(), 0) << "nothing ended";
+  }
+}
+
+// Only a file the user controls runs: the user's or root's, that no one else
+// can write, in directories no one else can change it in (a sticky one
+// protects it), reached through no link of someone else's.
+TEST_F(Exec, OnlyFilesTheUserControlsRun) {
+  const bool root = vt::CanSwitchUsers();
+  const uid_t other = vt::kOtherUser;
+  struct Case {
+    const char* what;
+    bool needs_root;
+    std::function<void(const std::string& dir)> make;  // makes dir/P.EXE
+    dos::Error error;
+  } cases[] = {
+      {"the user's own", false, [](const std::string&) {}, dos::kOk},
+      {"others may write it", false,
+       [](const std::string& d) { chmod((d + "/P.EXE").c_str(), 0757); }, dos::kAccessDenied},
+      {"another user's", true,
+       [&](const std::string& d) { ASSERT_EQ(chown((d + "/P.EXE").c_str(), other, other), 0); },
+       dos::kAccessDenied},
+      {"a group of others may write it", true,
+       [&](const std::string& d) {
+         ASSERT_EQ(chown((d + "/P.EXE").c_str(), geteuid(), other), 0);
+         chmod((d + "/P.EXE").c_str(), 0775);
+       },
+       dos::kAccessDenied},
+      {"in a directory anyone may change", false,
+       [](const std::string& d) { chmod(d.c_str(), 0777); }, dos::kAccessDenied},
+      {"in a sticky directory anyone may write", false,
+       [](const std::string& d) { chmod(d.c_str(), 01777); }, dos::kOk},
+      {"in another user's directory", true,
+       [&](const std::string& d) { ASSERT_EQ(chown(d.c_str(), other, other), 0); },
+       dos::kAccessDenied},
+      {"through another user's link", true,
+       [&](const std::string& d) {
+         std::filesystem::rename(d + "/P.EXE", d + "/REAL.EXE");
+         ASSERT_EQ(symlink("REAL.EXE", (d + "/P.EXE").c_str()), 0);
+         ASSERT_EQ(lchown((d + "/P.EXE").c_str(), other, other), 0);
+       },
+       dos::kAccessDenied},
+      {"through the user's own link to a program elsewhere", false,
+       [&](const std::string& d) {
+         std::filesystem::remove(d + "/P.EXE");
+         ASSERT_EQ(symlink(t.at("END.EXE").c_str(), (d + "/P.EXE").c_str()), 0);
+       },
+       dos::kOk},
+      {"through the user's own link into a directory anyone may change", false,
+       [&](const std::string& d) {
+         t.dir("open");
+         chmod(t.at("open").c_str(), 0777);
+         std::filesystem::rename(d + "/P.EXE", t.at("open/P.EXE"));
+         ASSERT_EQ(symlink(t.at("open/P.EXE").c_str(), (d + "/P.EXE").c_str()), 0);
+       },
+       dos::kAccessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
+    std::error_code ec;
+    std::filesystem::remove_all(t.at("open"), ec);
+    std::filesystem::remove_all(t.at("home/D"), ec);
+    t.dir("home/D");
+    std::filesystem::copy_file(ENDING_FIXTURE, t.at("home/D/P.EXE"));
+    c.make(t.at("home/D"));
+    EXPECT_EQ(Run("C:\\HOME\\D\\P.EXE", " 4"), c.error);
+    EXPECT_EQ(dos::child_status(), c.error == dos::kOk ? 4 : 0);
+    chmod(t.at("home/D").c_str(), 0755);
   }
 }
 

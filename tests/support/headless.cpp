@@ -104,7 +104,9 @@ Result RunHeadless(const Options& o) {
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
     if (v.rfind("VORK_", 0) == 0 || v.rfind("ESCDELAY=", 0) == 0) continue;
-    env.push_back(v);
+    bool given = false;  // what the test gives wins over the suite's own
+    for (const auto& kv : o.env) given = given || v.rfind(kv.first + "=", 0) == 0;
+    if (!given) env.push_back(v);
   }
   env.push_back("VORK_DISPLAY=headless");
   env.push_back("VORK_KEYS=" + keys);

@@ -42,7 +42,6 @@ int AsUser(uid_t uid, const std::function<int()>& fn) {
 }
 
 void GiveTo(const std::string& path, uid_t uid) {
-  if (uid == geteuid()) return;
   std::error_code ec;
   lchown(path.c_str(), uid, uid);
   for (auto it = fs::recursive_directory_iterator(path, ec);

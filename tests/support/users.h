@@ -29,7 +29,8 @@ int AsUser(uid_t uid, const std::function<int()>& fn);
 // a program); false when that is not allowed.
 bool BecomeUser(uid_t uid);
 
-// Hands a host tree to uid (owner and group), so that user can work in it.
+// Hands a host tree to uid (owner and group), so that user can work in it;
+// GiveTo(path, 0) under root gives a part of it back to root.
 void GiveTo(const std::string& path, uid_t uid);
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -245,13 +247,17 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   Fixture("prefix/vorkui.exe");
   Fixture("prefix/DMP.EXE");
   std::string prefix = tree.path() + "/prefix";
-  // Not the user's: owned by someone else, or without the write bit.
-  if (geteuid() == 0)
-    ASSERT_EQ(chown(prefix.c_str(), 65534, 65534), 0);
-  else
-    chmod(prefix.c_str(), 0555);
   tree.dir("run");
   chmod((tree.path() + "/run").c_str(), 0700);
+  // Not the user's: root's installation run by an ordinary user, or without
+  // root one of the user's own without the write bit.
+  uid_t user = vt::OrdinaryUser();
+  if (vt::CanSwitchUsers()) {
+    vt::GiveTo(tree.path(), user);
+    vt::GiveTo(prefix, 0);
+  } else {
+    chmod(prefix.c_str(), 0555);
+  }
   const char* old_run = std::getenv("XDG_RUNTIME_DIR");
   std::string saved = old_run ? old_run : "";
   setenv("XDG_RUNTIME_DIR", (tree.path() + "/run").c_str(), 1);
@@ -265,6 +271,7 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   o.cwd = tree.path() + "/home";
   o.env = env;
   o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+  o.uid = static_cast<int>(user);
   vt::Result r = vt::RunHeadless(o);
   if (old_run)
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
@@ -288,3 +295,215 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
 }
 
 }  // namespace
+
+// A start directory that anyone may write (sticky, as /tmp) holding
+// another user's vorkui.exe, rundmp.bat, DMP.EXE and COMMAND.COM, and one
+// holding an old DOS player that is no host program: the user's own cycle
+// plays, and nothing planted runs.
+struct SharedStart : Cycle {
+  uid_t user = vt::OrdinaryUser();
+
+  void Plant(const std::string& rel, const std::string& bytes, mode_t mode) {
+    tree.file(rel, bytes);
+    std::string at = tree.path() + "/" + rel;
+    chmod(at.c_str(), mode);
+    // Another user's under root; without root, one that anyone may write.
+    if (vt::CanSwitchUsers())
+      vt::GiveTo(at, vt::kOtherUser);
+    else
+      chmod(at.c_str(), 0777);
+  }
+  void SetUpPrograms() {
+    Fixture("prog/vorkui.exe");
+    Fixture("prog/DMP.EXE");
+    RealInterpreter();
+    env = {{"FIXTURE_VORKUI", "play-own,1"},
+           {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP -X"}};
+  }
+  // Makes `start` the start directory, planted or not, handed to the user.
+  void SetUpStart(const std::string& start, bool planted) {
+    tree.dir(start);
+    vt::GiveTo(tree.path(), user);
+    std::string dir = tree.path() + "/" + start;
+    if (planted) {
+      if (vt::CanSwitchUsers()) vt::GiveTo(dir, 0);
+      chmod(dir.c_str(), 01777);
+      std::string script = "#!/bin/sh\necho \"$0\" >> '" + tree.path() + "/pwned'\n";
+      for (const char* name : {"vorkui.exe", "DMP.EXE", "COMMAND.COM"})
+        Plant(start + "/" + name, script, 0755);
+      Plant(start + "/rundmp.bat", "@ECHO planted batch file\r\n", 0644);
+    } else {
+      tree.file(start + "/DMP.EXE", "MZ an old DOS player\r\n");
+      chmod((dir + "/DMP.EXE").c_str(), 0644);
+      vt::GiveTo(dir + "/DMP.EXE", user);
+    }
+  }
+  vt::Options LaunchIn(const std::string& start) {
+    vt::Options o;
+    o.program = tree.path() + "/prog/VORK.EXE";
+    o.args = {};
+    o.drives = "C=" + tree.path();
+    o.cwd = tree.path() + "/" + start;
+    o.env = env;
+    o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+    o.uid = static_cast<int>(user);
+    return o;
+  }
+  void ExpectTheUsersCycle(const vt::Result& r, const std::string& passed_over) {
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    Strings menu = Runs("VORKUI.EXE");
+    ASSERT_EQ(menu.size(), 2u);
+    for (const auto& run : menu) EXPECT_EQ(Field(run, "at"), "C:\\PROG\\VORKUI.EXE");
+    Strings player = Runs("DMP.EXE");
+    ASSERT_EQ(player.size(), 1u);
+    EXPECT_EQ(Field(player[0], "at"), "C:\\PROG\\DMP.EXE");
+    EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD");
+    EXPECT_FALSE(tree.exists("pwned")) << tree.read("pwned");
+    EXPECT_EQ(r.line_output, passed_over);
+  }
+};
+
+TEST_F(SharedStart, PlantedProgramsAreNotRunAndTheUsersCyclePlays) {
+  SetUpPrograms();
+  SetUpStart("shared", true);
+  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("shared")),
+                      "Passed over C:\\SHARED\\RUNDMP.BAT: another user owns it or can change it\r\n"
+                      "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n");
+}
+
+TEST_F(SharedStart, APlayerTheHostCannotLoadIsPassedOver) {
+  SetUpPrograms();
+  SetUpStart("music", false);
+  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("music")), "");
+}
+
+// Over a whole cycle started in such a directory, the only programs the
+// host is asked to start are the session's own.
+TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  SetUpPrograms();
+  SetUpStart("shared", true);
+  std::string trace = tree.path() + "/execve.trace";
+  vt::Options o = LaunchIn("shared");
+  o.program = "/usr/bin/strace";
+  o.args = {"-f", "-qq", "-e", "trace=execve,execveat", "-o", trace, tree.path() + "/prog/VORK.EXE"};
+  vt::Result r = vt::RunHeadless(o);
+  if (!tree.exists("execve.trace") || tree.read("execve.trace").find("execve") == std::string::npos)
+    GTEST_SKIP() << "strace cannot trace here: " << r.stderr_text;
+  ExpectTheUsersCycle(r,
+                      "Passed over C:\\SHARED\\RUNDMP.BAT: another user owns it or can change it\r\n"
+                      "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n");
+  std::istringstream in(tree.read("execve.trace"));
+  std::string line;
+  Strings started;
+  while (std::getline(in, line)) {
+    size_t call = line.find("execve");
+    if (call == std::string::npos) continue;
+    size_t open = line.find('"', call), close = line.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << line;
+    started.push_back(line.substr(open + 1, close - open - 1));
+  }
+  const std::string prog = tree.path() + "/prog/";
+  Strings own = {prog + "VORK.EXE", prog + "vorkui.exe", prog + "COMMAND.COM", prog + "DMP.EXE"};
+  for (const auto& path : started)
+    EXPECT_NE(std::find(own.begin(), own.end(), path), own.end()) << "started " << path;
+  for (const auto& path : own)
+    EXPECT_NE(std::find(started.begin(), started.end(), path), started.end()) << path << " never started";
+}
+
+// The predictable private programs directory /tmp/vork-UID, made first by
+// someone else, a link, or open to others: never used, and never the shared
+// installation either; a fresh one of an unforeseeable name takes its place.
+struct SquattedPrivateDir : Cycle {
+  // A user of each test alone, so that its name in /tmp is no other test's
+  // (the tests run side by side).
+  const uid_t kUser = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                              .find("NoneCanBeMade") != std::string::npos
+                          ? 61191
+                          : 61190;
+  const std::string squatted = "/tmp/vork-" + std::to_string(kUser);
+  std::string saved_tmpdir, saved_run;
+  bool had_tmpdir = false, had_run = false;
+
+  void SetUp() override {
+    if (!vt::CanSwitchUsers()) GTEST_SKIP() << "needs root to act as another user";
+    Cycle::SetUp();
+    if (const char* v = std::getenv("TMPDIR")) had_tmpdir = true, saved_tmpdir = v;
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) had_run = true, saved_run = v;
+    unsetenv("XDG_RUNTIME_DIR");
+    Install("prefix/VORK.EXE", vt::DosProgram("VORK.EXE"));
+    Install("prefix/COMMAND.COM", vt::DosProgram("COMMAND.COM"));
+    Fixture("prefix/vorkui.exe");
+    Fixture("prefix/DMP.EXE");
+    tree.dir("tmp");
+    tree.dir("decoy");
+    vt::GiveTo(tree.path(), kUser);
+    vt::GiveTo(tree.path() + "/prefix", 0);
+    chmod((tree.path() + "/decoy").c_str(), 0700);
+    env = {{"FIXTURE_VORKUI", "play-own,1"},
+           {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP -X"}};
+  }
+  void TearDown() override {
+    if (!vt::CanSwitchUsers()) return;
+    std::error_code ec;
+    fs::remove_all(squatted, ec);
+    if (had_tmpdir) setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    if (had_run) setenv("XDG_RUNTIME_DIR", saved_run.c_str(), 1);
+  }
+  void Squat(const std::string& form) {
+    std::error_code ec;
+    fs::remove_all(squatted, ec);
+    if (form == "a link") {
+      ASSERT_EQ(symlink((tree.path() + "/decoy").c_str(), squatted.c_str()), 0);
+      ASSERT_EQ(lchown(squatted.c_str(), kUser, kUser), 0);
+      return;
+    }
+    ASSERT_EQ(mkdir(squatted.c_str(), 0700), 0);
+    uid_t owner = form == "another user's" ? vt::kOtherUser : kUser;
+    ASSERT_EQ(chown(squatted.c_str(), owner, owner), 0);
+    if (form == "open to others") chmod(squatted.c_str(), 0755);
+  }
+  vt::Result LaunchAsTheUser(const std::string& tmpdir) {
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    vt::Options o;
+    o.program = tree.path() + "/prefix/VORK.EXE";
+    o.args = {};
+    o.drives = "C=" + tree.path();
+    o.cwd = tree.path() + "/home";
+    o.env = env;
+    o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+    o.uid = static_cast<int>(kUser);
+    return vt::RunHeadless(o);
+  }
+};
+
+TEST_F(SquattedPrivateDir, AFreshOneIsMadeAndTheCyclePlays) {
+  for (const char* form : {"another user's", "a link", "open to others"}) {
+    SCOPED_TRACE(form);
+    fs::remove(tree.path() + "/log");
+    Squat(form);
+    vt::Result r = LaunchAsTheUser(tree.path() + "/tmp");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    Strings player = Runs("DMP.EXE");
+    ASSERT_EQ(player.size(), 1u) << r.stderr_text;
+    EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD");
+    EXPECT_EQ(Field(player[0], "at").rfind("C:\\TMP\\", 0), 0u) << Field(player[0], "at");
+    EXPECT_EQ(Runs("VORKUI.EXE").size(), 2u);
+    EXPECT_TRUE(fs::is_empty(tree.path() + "/decoy")) << "nothing went where the link leads";
+    EXPECT_TRUE(fs::is_empty(squatted)) << "nothing went into the squatted directory";
+    EXPECT_TRUE(fs::is_empty(tree.path() + "/tmp")) << "the fresh one goes with the session";
+    EXPECT_FALSE(Exists("prefix/vorktmp.tmp"));
+  }
+}
+
+TEST_F(SquattedPrivateDir, WhenNoneCanBeMadeVorkSaysSoAndEnds) {
+  Squat("another user's");
+  tree.dir("closed");  // root's, not the user's to write
+  vt::Result r = LaunchAsTheUser(tree.path() + "/closed");
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_EQ(r.stderr_text.rfind("vork: cannot make a private directory for the play list", 0), 0u)
+      << r.stderr_text;
+  EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1);
+  EXPECT_TRUE(Runs("VORKUI.EXE").empty()) << "no browser that cannot play";
+}

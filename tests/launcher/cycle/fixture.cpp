@@ -1,6 +1,7 @@
 // Stands in for the menu program, the player or the interpreter in scenario
 // tests. Each run appends one line to the host file $FIXTURE_LOG:
 //   NAME count=[N] tail=[...] fcb1=[D:NAME....EXT] fcb2=[...] dir=[C:\X] args=[a|b] t=[ns]
+//   at=[its own DOS path]
 // (t: CLOCK_MONOTONIC at the start, for benchmarks), and when a word of the
 // tail is @NAME, list=[...] with the lines of that file ('|' between them),
 // read from the current directory or else from the program's own, as the
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
         << std::string(reinterpret_cast<const char*>(tail + 1), tail[0]) << "] fcb1=["
         << Field(dos::fcb1()) << "] fcb2=[" << Field(dos::fcb2()) << "] dir=["
         << char('A' + dos::current_drive()) << ":\\" << dir << "] args=[" << args << "] t=["
-        << Now() << "]" << PlayList(tail, OwnDir()) << "\n";
+        << Now() << "] at=[" << dos::program_path() << "]" << PlayList(tail, OwnDir()) << "\n";
   }
 
   std::vector<std::string> plan;
