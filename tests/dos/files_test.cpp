@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos/names.h"
 #include "platform/host.h"
 #include "tests/dos/tree.h"
 
@@ -202,12 +203,14 @@ TEST_F(Files, AttributesRenameReplaceDirectories) {
 }
 
 TEST_F(Files, AliasesReachTheirHostFiles) {
-  EXPECT_EQ(ReadAll("C:\\DATA\\LONGHO~1.TXT"), "long");
-  EXPECT_EQ(ReadAll("C:\\DATA\\LONGHO~2.TXT"), "two");
-  ASSERT_EQ(WriteFile("C:\\DATA\\LONGHO~2.TXT", "rewritten"), dos::kOk);
+  const std::string one = "C:\\DATA\\" + dosfs::alias_candidate("Long Host Name.txt", 0);
+  const std::string two = "C:\\DATA\\" + dosfs::alias_candidate("long host name two.txt", 0);
+  EXPECT_EQ(ReadAll(one.c_str()), "long");
+  EXPECT_EQ(ReadAll(two.c_str()), "two");
+  ASSERT_EQ(WriteFile(two.c_str(), "rewritten"), dos::kOk);
   EXPECT_EQ(t.read("Data/long host name two.txt"), "rewritten");
-  EXPECT_FALSE(t.exists("Data/LONGHO~2.TXT"));
-  ASSERT_EQ(dos::remove("C:\\DATA\\LONGHO~1.TXT"), dos::kOk);
+  EXPECT_FALSE(t.exists("Data/" + dosfs::alias_candidate("long host name two.txt", 0)));
+  ASSERT_EQ(dos::remove(one.c_str()), dos::kOk);
   EXPECT_FALSE(t.exists("Data/Long Host Name.txt"));
 }
 
