@@ -417,4 +417,23 @@ TEST_F(Search, AKeptTableGivesWayToChangesBehindItsBack) {
   EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), (Strings{"FIRST.MOD", "GONE.MOD"}));
 }
 
+// A copy tool, `touch -r` or an unpacker sets a directory's modification
+// time back to what it was: its change time still tells.
+TEST_F(Search, AModificationTimeSetBackStillShowsTheChange) {
+  struct stat before;
+  ASSERT_EQ(stat(t.at("Mods").c_str(), &before), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Names("C:\\MODS\\*.XM", 0), Strings{});
+  t.file("Mods/late.xm");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, t.at("Mods").c_str(), times, 0), 0);
+  struct stat after;
+  ASSERT_EQ(stat(t.at("Mods").c_str(), &after), 0);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(Names("C:\\MODS\\*.XM", 0), Strings{"LATE.XM"});
+  std::string host;
+  EXPECT_EQ(host::resolve("C:\\MODS\\LATE.XM", host), dos::kOk);
+}
+
 }  // namespace
