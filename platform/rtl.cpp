@@ -69,6 +69,23 @@ void* get_mem(size_t size) {
   return static_cast<char*>(block) + sizeof(max_align_t);
 }
 
+void heap_errors_end_program() {
+  // Ending takes a little memory of its own (the message, the exit
+  // procedures, the last page): it is kept aside from the start.
+  static void* reserve = std::malloc(512 * 1024);
+  std::set_new_handler([] {
+    static int depth = 0;
+    ++depth;
+    if (depth == 1) {
+      std::free(reserve);
+      reserve = nullptr;
+      run_error(203);
+    }
+    if (depth == 2) dos::terminate(203);
+    std::_Exit(203);
+  });
+}
+
 void free_mem(void* block) {
   if (!block) return;
   void* start = static_cast<char*>(block) - sizeof(max_align_t);

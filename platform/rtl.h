@@ -29,6 +29,9 @@ void add_exit_proc(void (*proc)());
 
 // The heap: a block of `size` bytes, or run-time error 203 when none is left.
 void* get_mem(size_t size);
+// From now on memory running out anywhere in the program, the platform's own
+// tables included, is run-time error 203 too, never an abort.
+void heap_errors_end_program();
 void free_mem(void* block);
 
 // Current directory of `drive` (0 the current drive, 1 A:) with its drive
