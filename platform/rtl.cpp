@@ -122,6 +122,8 @@ dos::Error ch_dir(const Str& path) {
 
 namespace {
 
+constexpr uint8_t kCtrlZ = 0x1A;
+
 // Next byte, or -1 at end of file; a read error is kept in `error`.
 int next_byte(TextFile& f, dos::Error& error) {
   if (f.buf_pos == f.buf_len) {
@@ -139,6 +141,12 @@ int next_byte(TextFile& f, dos::Error& error) {
     }
     f.buf_pos = 0;
     f.buf_len = done;
+  }
+  // Ctrl-Z ends a text file, as DOS editors write it: what follows is not read.
+  if (f.buf[f.buf_pos] == kCtrlZ) {
+    f.buf_len = f.buf_pos;
+    f.eof = true;
+    return -1;
   }
   return f.buf[f.buf_pos++];
 }

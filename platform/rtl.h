@@ -57,7 +57,8 @@ dos::Error reset(TextFile& f, const Str& path);    // open for reading
 dos::Error rewrite(TextFile& f, const Str& path);  // create, replacing
 dos::Error close(TextFile& f);
 // Reads one line: at most 255 characters are kept, the rest of the line is
-// skipped. At end of file the text is empty.
+// skipped. At end of file the text is empty. A Ctrl-Z (1Ah) ends the file
+// for reading, as in DOS.
 dos::Error readln(TextFile& f, Str& line);
 // Reads a whole number the way Readln of an integer does: blanks and line
 // ends are skipped; at end of file the number is 0. Not a number: error 106.
