@@ -129,8 +129,9 @@ TEST(Aliases, ASavedAliasedBrowseDirListsTheSameDirectory) {
   EXPECT_EQ(m.saved_browse_dir(), "\\");
 }
 
-// C:\DIR00001\...\DIR00027 is 245 characters: its search path fits, as do
-// those of ABCDE below it (251 + 4); ABCDEF's (252 + 4) does not.
+// C:\DIR00001\...\DIR00027 is 245 characters: its search path fits, as does
+// that of ABCDE below it (251 + 4); ABCDEF's (252 + 4) and ABCDEFG's
+// (253 + 4) do not.
 struct DeepTree {
   std::string dir = "C:";
   std::string host;
@@ -144,6 +145,7 @@ struct DeepTree {
     }
     t.dir(rel + "/ABCDE/INNER");
     t.dir(rel + "/ABCDEF");
+    t.dir(rel + "/ABCDEFG");
     t.file(rel + "/ABCDEF/DEEP.MOD");
     t.file(rel + "/HERE.MOD");
     host = rel;
@@ -162,6 +164,7 @@ TEST(Limits, ADirectoryWhoseSearchPathWouldNotFitIsNotEntered) {
   const Case cases[] = {
       {"ABCDE", true, deep.dir + "\\ABCDE"},
       {"ABCDEF", false, deep.dir},
+      {"ABCDEFG", false, deep.dir},
   };
   for (const Case& c : cases) {
     Machine m(deep.dir);
