@@ -150,7 +150,7 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_n
   std::vector<Fcb> fcbs;
   std::vector<bool> named;
   AgeOf age = nullptr;
-  if (!ages.empty())
+  if (ages.size() == host_names.size() && !ages.empty())
     age = [](void* c, uint32_t i) { return (*static_cast<const std::vector<EntryAge>*>(c))[i]; };
   assign_dos_fcbs(views, fcbs, named, age,
                   const_cast<void*>(static_cast<const void*>(&ages)));
@@ -293,7 +293,6 @@ void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vecto
   // Every entry asks in turn; one that loses a contest asks again for its
   // next name. The outcome is that of giving names in age order, whatever
   // order the entries come in.
-  std::vector<uint32_t> waiting;
   for (uint32_t i = 0; i < n; ++i) {
     legal[i] = legal_when_upper(host_names[i]);
     uint32_t e = i;

@@ -54,7 +54,8 @@ std::string alias_candidate(std::string_view host_name, unsigned attempt);
 // on to their next candidates. An entry that is added later therefore never
 // takes a name from one that was there before. `age` is asked only for
 // entries in such a contest; without it, bytewise order alone decides.
-// An entry that cannot get a name (none left) is empty.
+// An entry that cannot get a name (none left) is empty. `ages`: one for
+// each name, or none.
 using AgeOf = EntryAge (*)(void* context, uint32_t index);
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
                                           const std::vector<EntryAge>& ages = {});
