@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -275,6 +276,35 @@ TEST_F(Files, AnAliasStaysOnItsFileWhileOtherNamesComeAndGo) {
   EXPECT_EQ(OtherProcessReads(file, &status), "error 2\n");
   EXPECT_EQ(status, 1);
   unsetenv("VORK_DRIVES");
+}
+
+// Two host names that ask for the same alias: the file that was there first
+// keeps it when the other comes, whichever sorts first.
+TEST_F(Files, TheFileThereFirstKeepsAnAliasAskedForTwice) {
+  ASSERT_EQ(dosfs::alias_candidate("song 166.mod", 0), dosfs::alias_candidate("song 835.mod", 0));
+  const std::string shared = dosfs::alias_candidate("song 166.mod", 0);
+  struct Case {
+    const char *first, *second;
+  };
+  const Case cases[] = {{"song 166.mod", "song 835.mod"}, {"song 835.mod", "song 166.mod"}};
+  for (const Case& c : cases) {
+    Tree d;
+    d.file(c.first, "first");
+    struct statx sx;
+    if (statx(AT_FDCWD, d.at(c.first).c_str(), 0, STATX_BTIME, &sx) != 0 ||
+        !(sx.stx_mask & STATX_BTIME))
+      GTEST_SKIP() << "no birth times on this file system";
+    Session("C=" + d.path());
+    EXPECT_EQ(ReadAll(("C:\\" + shared).c_str()), "first") << c.first;
+    d.file(c.second, "second");
+    EXPECT_EQ(ReadAll(("C:\\" + shared).c_str()), "first") << c.first << ", then " << c.second;
+    EXPECT_EQ(ReadAll(("C:\\" + dosfs::alias_candidate(c.second, 1)).c_str()), "second")
+        << c.second << " goes on to its second alias";
+    setenv("VORK_DRIVES", ("C=" + d.path()).c_str(), 1);
+    EXPECT_EQ(OtherProcessReads("C:\\" + shared), "first") << "in another process";
+    unsetenv("VORK_DRIVES");
+  }
+  Session("C=" + t.path());
 }
 
 // Another process, with its own session made from the same mounts, finds
