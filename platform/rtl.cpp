@@ -69,6 +69,23 @@ void* get_mem(size_t size) {
   return static_cast<char*>(block) + sizeof(max_align_t);
 }
 
+void heap_errors_end_program() {
+  // Ending takes a little memory of its own (the message, the exit
+  // procedures, the last page): it is kept aside from the start.
+  static void* reserve = std::malloc(512 * 1024);
+  std::set_new_handler([] {
+    static int depth = 0;
+    ++depth;
+    if (depth == 1) {
+      std::free(reserve);
+      reserve = nullptr;
+      run_error(203);
+    }
+    if (depth == 2) dos::terminate(203);
+    std::_Exit(203);
+  });
+}
+
 void free_mem(void* block) {
   if (!block) return;
   void* start = static_cast<char*>(block) - sizeof(max_align_t);
@@ -105,6 +122,8 @@ dos::Error ch_dir(const Str& path) {
 
 namespace {
 
+constexpr uint8_t kCtrlZ = 0x1A;
+
 // Next byte, or -1 at end of file; a read error is kept in `error`.
 int next_byte(TextFile& f, dos::Error& error) {
   if (f.buf_pos == f.buf_len) {
@@ -122,6 +141,12 @@ int next_byte(TextFile& f, dos::Error& error) {
     }
     f.buf_pos = 0;
     f.buf_len = done;
+  }
+  // Ctrl-Z ends a text file, as DOS editors write it: what follows is not read.
+  if (f.buf[f.buf_pos] == kCtrlZ) {
+    f.buf_len = f.buf_pos;
+    f.eof = true;
+    return -1;
   }
   return f.buf[f.buf_pos++];
 }

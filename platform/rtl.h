@@ -29,6 +29,9 @@ void add_exit_proc(void (*proc)());
 
 // The heap: a block of `size` bytes, or run-time error 203 when none is left.
 void* get_mem(size_t size);
+// From now on memory running out anywhere in the program, the platform's own
+// tables included, is run-time error 203 too, never an abort.
+void heap_errors_end_program();
 void free_mem(void* block);
 
 // Current directory of `drive` (0 the current drive, 1 A:) with its drive
@@ -58,7 +61,8 @@ dos::Error close(TextFile& f);
 dos::Error rewrite_whole(TextFile& f, const Str& path);
 dos::Error commit(TextFile& f);
 // Reads one line: at most 255 characters are kept, the rest of the line is
-// skipped. At end of file the text is empty.
+// skipped. At end of file the text is empty. A Ctrl-Z (1Ah) ends the file
+// for reading, as in DOS.
 dos::Error readln(TextFile& f, Str& line);
 // Reads a whole number the way Readln of an integer does: blanks and line
 // ends are skipped; at end of file the number is 0. Not a number: error 106.

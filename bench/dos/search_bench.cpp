@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -119,9 +120,11 @@ void BM_ResolveInLargeDir(benchmark::State& state) {
   mount(dir);
   std::string dos_name;
   {
+    // The first alias: resolving it looks the long name up.
     dos::FindData fd;
     dos::set_dta(&fd);
-    dos::find_first("C:\\TRACK*.MOD", 0);
+    for (dos::Error e = dos::find_first("C:\\*.MOD", 0); e == dos::kOk; e = dos::find_next())
+      if (std::strchr(fd.name, '~')) break;
     dos_name = std::string("C:\\") + fd.name;
   }
   std::string host;

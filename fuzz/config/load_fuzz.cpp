@@ -2,9 +2,9 @@
 // load is held to what the file's format promises: the first three lines as
 // they stand, at most 255 characters of each and the rest of a longer line
 // skipped, never a byte of the next line; the fourth line a whole number, or
-// the end with run-time error 106. Half the inputs are spelled in the bytes
-// such files are made of, so that numbers, signs, blanks and line ends come
-// up often.
+// the end with run-time error 106; nothing after a Ctrl-Z. Half the inputs
+// are spelled in the bytes such files are made of, so that numbers, signs,
+// blanks and line ends come up often.
 //
 // A run-time error ends the program; here an exit procedure jumps back out
 // of the end instead, so that every load runs in this one process.
@@ -55,7 +55,9 @@ struct Expected {
   int32_t value = 0;
 };
 
-Expected FromFile(const std::string& file) {
+Expected FromFile(const std::string& whole) {
+  // A Ctrl-Z ends a text file: nothing after it is read.
+  const std::string file = whole.substr(0, whole.find('\x1A'));
   Expected e;
   size_t pos = 0;
   for (std::string& line : e.lines) {

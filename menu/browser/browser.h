@@ -11,6 +11,8 @@ void BuildDriveList();
 void BuildFileList(FileEntry* head);
 void RebuildFileList(FileEntry* head);
 uint32_t LastIndex(FileEntry* head);
+bool SearchPathFits(const Str& dir);
+bool ListableDir(const Str& dir);
 FileEntry* EntryAt(FileEntry* head, uint32_t index);
 
 // List view.

@@ -55,6 +55,19 @@ void FileMaskDialog() {
   RedrawFileMenuBox(true);
 }
 
+// Whether the search path of `dir` under the current mask fits a text. A
+// directory where it would not is never entered: its listing could show
+// neither its entries nor the ".." that leads back.
+bool SearchPathFits(const Str& dir) {
+  int length = dir.size() + FileMask.size();
+  if (!dir.ends_with('\\')) length++;
+  return length <= Str::kCapacity;
+}
+
+bool ListableDir(const Str& dir) {
+  return SearchPathFits(dir) && DirExists(dir);
+}
+
 void ChangeDirDialog() {
   ScreenCell Saved[236];
   Str OldDir = BrowseDir;
@@ -107,7 +120,7 @@ void ChangeDirDialog() {
       }
     }
 
-    if (fits && DirExists(BrowseDir)) {
+    if (fits && ListableDir(BrowseDir)) {
       CursorIndex = 0;
       TopIndex = 0;
       TagCount = 0;

@@ -67,12 +67,9 @@ void BuildDriveList() {
 // A path too long for a text would be cut into another one; such a search
 // finds nothing instead.
 static bool SearchPath(Str& path) {
-  int length = BrowseDir.size() + FileMask.size();
-  bool slash = !BrowseDir.ends_with('\\');
-  if (slash) length++;
-  if (length > Str::kCapacity) return false;
+  if (!SearchPathFits(BrowseDir)) return false;
   path = BrowseDir;
-  if (slash) path += '\\';
+  if (!BrowseDir.ends_with('\\')) path += '\\';
   path += FileMask;
   return true;
 }

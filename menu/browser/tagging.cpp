@@ -19,10 +19,14 @@ static void EnterDirectory(FileEntry* head, const FileEntry& p) {
     BrowseDir.truncate(cut < 0 ? 0 : cut);
   } else if (!(p.Name == ".")) {
     bool slash = !BrowseDir.ends_with('\\');
-    // A path that would not fit would be cut into another one: stay here.
+    // A path that would not fit would be cut into another one, and one whose
+    // search path would not fit would list no way back: stay here.
     if (BrowseDir.size() + (slash ? 1 : 0) + p.Name.size() > Str::kCapacity) return;
-    if (slash) BrowseDir += '\\';
-    BrowseDir += p.Name;
+    Str dir = BrowseDir;
+    if (slash) dir += '\\';
+    dir += p.Name;
+    if (!SearchPathFits(dir)) return;
+    BrowseDir = dir;
   }
   RebuildFileList(head);
   TopIndex = 0;

@@ -3,6 +3,7 @@
 
 int main(int argc, char** argv) {
   rtl::start(argc, argv);
+  rtl::heap_errors_end_program();
   VorkUi();
   rtl::halt(0);
 }

@@ -101,7 +101,7 @@ void VorkUi() {
   DrawMenuBar();
   HomeDir = rtl::get_dir(0);
   FileMask = "*.*";
-  if (!DirExists(BrowseDir)) BrowseDir = "\\";
+  if (!ListableDir(BrowseDir)) BrowseDir = "\\";
   FileList = NewFileEntry();
   BuildFileList(FileList);
   TopIndex = 0;

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -26,6 +27,30 @@ int64_t ns(const timespec& t) {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+struct AgeContext {
+  int dir_fd;
+  const std::vector<std::string_view>* names;
+};
+
+// Asked only for the entries of the rare alias contest.
+EntryAge entry_age(void* context, uint32_t index) {
+  const auto& c = *static_cast<const AgeContext*>(context);
+  EntryAge age;
+  std::string name((*c.names)[index]);
+  struct statx sx;
+  if (statx(c.dir_fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+            STATX_INO | STATX_BTIME, &sx) != 0) {
+    age.ino = UINT64_MAX;  // gone: the newest
+    return age;
+  }
+  age.ino = sx.stx_ino;
+  if (sx.stx_mask & STATX_BTIME) {
+    age.has_birth = true;
+    age.birth_ns = int64_t{sx.stx_btime.tv_sec} * 1'000'000'000 + sx.stx_btime.tv_nsec;
+  }
+  return age;
+}
+
 bool fcb_less(const Fcb& a, const Fcb& b) {
   return std::memcmp(a.b, b.b, 11) < 0;
 }
@@ -39,7 +64,10 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
   t->dev = st.st_dev;
   t->ino = st.st_ino;
   t->mtime = st.st_mtim;
-  t->trusted = ns(before) - ns(st.st_mtim) > kTrustAfterNs;
+  t->ctime = st.st_ctim;
+  // The change time cannot be set back by anyone: while it stays, no
+  // entry came or went, whatever the modification time says.
+  t->trusted = ns(before) - std::max(ns(st.st_mtim), ns(st.st_ctim)) > kTrustAfterNs;
 
   std::vector<size_t> offsets;
   std::vector<unsigned char> types;
@@ -50,13 +78,14 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
     t->names.insert(t->names.end(), n, n + std::strlen(n) + 1);
     types.push_back(de->d_type);
   }
-  closedir(d);
   std::vector<std::string_view> names(offsets.size());
   for (size_t i = 0; i < offsets.size(); ++i) names[i] = t->names.data() + offsets[i];
 
   std::vector<Fcb> fcbs;
   std::vector<bool> named;
-  assign_dos_fcbs(names, fcbs, named);
+  AgeContext ages{dirfd(d), &names};
+  assign_dos_fcbs(names, fcbs, named, entry_age, &ages);
+  closedir(d);
   std::vector<uint32_t> order;
   order.reserve(names.size());
   for (uint32_t i = 0; i < names.size(); ++i)
@@ -100,7 +129,8 @@ std::shared_ptr<DirTable> dir_table(const std::string& host_dir) {
   auto it = c.find(host_dir);
   if (it != c.end()) {
     const DirTable& t = *it->second;
-    if (t.trusted && t.dev == st.st_dev && t.ino == st.st_ino && ns(t.mtime) == ns(st.st_mtim))
+    if (t.trusted && t.dev == st.st_dev && t.ino == st.st_ino && ns(t.mtime) == ns(st.st_mtim) &&
+        ns(t.ctime) == ns(st.st_ctim))
       return it->second;
     c.erase(it);
   }

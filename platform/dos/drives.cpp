@@ -35,44 +35,119 @@ std::string lexical_clean(std::string_view p) {
   return out.empty() ? "/" : out;
 }
 
-bool mount(session::Drive& d, std::string_view dir, std::string_view label) {
-  if (dir.empty()) return false;
+enum class Mount { kOk, kMissing, kNotADirectory, kNone, kTooLong };
+
+Mount mount_why(session::Drive& d, std::string_view dir, std::string_view label) {
+  if (dir.empty()) return Mount::kNone;
   std::string path(dir), root;
   char buf[PATH_MAX];
-  if (realpath(path.c_str(), buf))
+  Mount how = Mount::kOk;
+  struct stat st;
+  if (realpath(path.c_str(), buf)) {
     root = buf;
-  else if (path[0] == '/')
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) how = Mount::kNotADirectory;
+  } else if (path[0] == '/') {
     root = lexical_clean(path);
-  else
-    return false;
-  if (root.size() >= sizeof d.host_root) return false;
+    how = Mount::kMissing;
+  } else {
+    return Mount::kNone;
+  }
+  if (root.size() >= sizeof d.host_root) return Mount::kTooLong;
   d = session::Drive();
   d.mounted = true;
   std::memcpy(d.host_root, root.c_str(), root.size() + 1);
   std::string l = dosfs::clean_label(label);
   std::memcpy(d.label, l.c_str(), l.size() + 1);
-  return true;
+  return how;
+}
+
+bool mount(session::Drive& d, std::string_view dir, std::string_view label) {
+  Mount how = mount_why(d, dir, label);
+  return how != Mount::kNone && how != Mount::kTooLong;
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool exists(std::string_view path) {
+  struct stat st;
+  return !path.empty() && stat(std::string(path).c_str(), &st) == 0;
+}
+
+bool is_dir(std::string_view path) {
+  struct stat st;
+  return !path.empty() && stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One line for each entry that cannot be used as given, before the screen
+// starts; the other entries mount as usual.
+void complain(std::string_view item, const char* why) {
+  std::fprintf(stderr, "vork: VORK_DRIVES entry \"%.*s\": %s\n", static_cast<int>(item.size()),
+               item.data(), why);
 }
 
 void parse_drives(session::Kernel& k, std::string_view list) {
+  bool given[session::kDrives] = {};
   while (!list.empty()) {
     size_t semi = list.find(';');
-    std::string_view item = list.substr(0, semi);
+    std::string_view raw = list.substr(0, semi), item = trim(raw);
     list = semi == std::string_view::npos ? std::string_view() : list.substr(semi + 1);
-    if (item.size() < 3 || item[1] != '=') continue;
-    char letter = dosfs::upper_ascii(item[0]);
-    if (letter < 'A' || letter > 'Z') continue;
-    std::string_view rest = item.substr(2), label;
+    if (item.empty()) continue;  // ";;", or a ';' at the end
+    size_t eq = raw.find('=');
+    if (eq == std::string_view::npos) {
+      complain(item, "no '=' (LETTER=DIRECTORY)");
+      continue;
+    }
+    std::string_view name = trim(raw.substr(0, eq));
+    char letter = name.size() == 1 ? dosfs::upper_ascii(name[0]) : '\0';
+    if (letter < 'A' || letter > 'Z') {
+      complain(item, "not a drive letter before '='");
+      continue;
+    }
+    if (given[letter - 'A']) {
+      complain(item, "that drive is given already");
+      continue;
+    }
+    // Blanks around '=' are the user's spacing, not part of the directory
+    // or the label; a directory whose own name begins or ends with a blank
+    // is still found as written.
+    std::string_view rest = raw.substr(eq + 1), label;
     // The label follows the last '=', unless that would leave no directory
     // or the whole text names an existing directory whose name holds a '='.
-    size_t eq = rest.rfind('=');
-    struct stat st;
-    bool whole_is_dir = stat(std::string(rest).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (eq != std::string_view::npos && eq > 0 && !whole_is_dir) {
-      label = rest.substr(eq + 1);
-      rest = rest.substr(0, eq);
+    size_t last = rest.rfind('=');
+    bool whole_is_dir = is_dir(trim(rest)) || is_dir(rest);
+    if (last != std::string_view::npos && !trim(rest.substr(0, last)).empty() && !whole_is_dir) {
+      label = trim(rest.substr(last + 1));
+      rest = rest.substr(0, last);
     }
-    mount(k.drives[letter - 'A'], rest, label);
+    std::string_view dir = trim(rest);
+    if (!exists(dir) && exists(rest)) dir = rest;
+    switch (mount_why(k.drives[letter - 'A'], dir, label)) {
+      case Mount::kOk:
+        given[letter - 'A'] = true;
+        break;
+      case Mount::kMissing:
+        given[letter - 'A'] = true;
+        complain(item, "no such directory (the drive is not ready until there is)");
+        break;
+      case Mount::kNotADirectory:
+        given[letter - 'A'] = true;
+        complain(item, "not a directory (the drive is not ready)");
+        break;
+      case Mount::kNone:
+        complain(item, dir.empty() ? "no directory after '='" : "no such directory");
+        break;
+      case Mount::kTooLong:
+        complain(item, "directory path too long");
+        break;
+    }
   }
 }
 

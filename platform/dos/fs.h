@@ -41,7 +41,7 @@ struct DirEntry {
 struct DirTable {
   dev_t dev = 0;
   ino_t ino = 0;
-  timespec mtime = {};
+  timespec mtime = {}, ctime = {};
   bool trusted = false;  // listed late enough after its last change to be reused
   std::vector<DirEntry> entries;
   std::vector<char> names;  // the host names, NUL-terminated one after another

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
-#include <unordered_map>
 
 namespace dosfs {
 namespace {
@@ -112,20 +110,23 @@ bool legal_when_upper(std::string_view name) {
   return part(name.substr(0, dot), 8) && part(name.substr(dot + 1), 3);
 }
 
-// The set of names already given in a directory, as padded names in an
-// open-addressed table: a large directory makes one probe per name.
-class FcbSet {
+// Which entry holds each DOS name given so far, in an open-addressed table
+// of entry indexes: a large directory makes about one probe per name.
+class Holders {
  public:
-  explicit FcbSet(size_t n) {
+  static constexpr uint32_t kFree = UINT32_MAX;
+  Holders(size_t n, const std::vector<Fcb>& fcbs) : fcbs_(fcbs) {
     size_t cap = 16;
     while (cap < n * 2) cap <<= 1;
-    slots_.assign(cap, Fcb{});
-    used_.assign(cap, false);
+    slots_.assign(cap, kFree);
     mask_ = cap - 1;
   }
-  bool insert(const Fcb& f) {
-    if ((count_ + 1) * 2 > slots_.size()) grow();
-    return place(f);
+  // The slot for `f`: free, or holding the entry whose name is `f`.
+  uint32_t& slot(const Fcb& f) {
+    for (size_t i = hash(f) & mask_;; i = (i + 1) & mask_) {
+      uint32_t h = slots_[i];
+      if (h == kFree || std::memcmp(fcbs_[h].b, f.b, 11) == 0) return slots_[i];
+    }
   }
 
  private:
@@ -136,50 +137,23 @@ class FcbSet {
     uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull;
     return static_cast<size_t>(h ^ (h >> 31));
   }
-  bool place(const Fcb& f) {
-    for (size_t i = hash(f) & mask_;; i = (i + 1) & mask_) {
-      if (!used_[i]) {
-        used_[i] = true;
-        slots_[i] = f;
-        ++count_;
-        return true;
-      }
-      if (std::memcmp(slots_[i].b, f.b, 11) == 0) return false;
-    }
-  }
-  void grow() {
-    std::vector<Fcb> old;
-    std::vector<bool> old_used;
-    old.swap(slots_);
-    old_used.swap(used_);
-    slots_.assign(old.size() * 2, Fcb{});
-    used_.assign(old.size() * 2, false);
-    mask_ = slots_.size() - 1;
-    count_ = 0;
-    for (size_t i = 0; i < old.size(); ++i)
-      if (old_used[i]) place(old[i]);
-  }
-  std::vector<Fcb> slots_;
-  std::vector<bool> used_;
-  size_t mask_ = 0, count_ = 0;
+  const std::vector<Fcb>& fcbs_;
+  std::vector<uint32_t> slots_;
+  size_t mask_ = 0;
 };
-
-// Writes a base and an extension into their padded fields.
-Fcb make_fcb(std::string_view base, std::string_view ext) {
-  Fcb f;
-  std::memset(f.b, ' ', sizeof f.b);
-  if (!base.empty()) std::memcpy(f.b, base.data(), std::min<size_t>(base.size(), 8));
-  if (!ext.empty()) std::memcpy(f.b + 8, ext.data(), std::min<size_t>(ext.size(), 3));
-  return f;
-}
 
 }  // namespace
 
-std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names) {
+std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
+                                          const std::vector<EntryAge>& ages) {
   std::vector<std::string_view> views(host_names.begin(), host_names.end());
   std::vector<Fcb> fcbs;
   std::vector<bool> named;
-  assign_dos_fcbs(views, fcbs, named);
+  AgeOf age = nullptr;
+  if (ages.size() == host_names.size() && !ages.empty())
+    age = [](void* c, uint32_t i) { return (*static_cast<const std::vector<EntryAge>*>(c))[i]; };
+  assign_dos_fcbs(views, fcbs, named, age,
+                  const_cast<void*>(static_cast<const void*>(&ages)));
   std::vector<std::string> out(host_names.size());
   for (size_t i = 0; i < out.size(); ++i)
     if (named[i]) out[i] = fcb_name(fcbs[i]);
@@ -197,90 +171,147 @@ std::string fcb_name(const Fcb& f) {
   return s;
 }
 
+namespace {
+
+// FNV-1a over the bytes, then a finaliser that spreads every bit: the
+// aliases are written into settings and play lists, so this must never
+// change.
+uint64_t name_hash(std::string_view name) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+uint64_t attempt_hash(uint64_t h, unsigned attempt) {
+  h += 0x9E3779B97F4A7C15ull * (attempt + 1);
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+
+constexpr int kReadable = 3;
+constexpr int kHashChars = 4;
+// Far more than a directory of a million names with one prefix needs.
+constexpr unsigned kAttempts = 24;
+
+// The readable parts of a host name's alias: base and extension.
+struct AliasParts {
+  char base[kReadable];
+  char ext[3];
+  uint8_t base_len = 0, ext_len = 0;
+};
+
+AliasParts alias_parts(std::string_view name) {
+  size_t lead = name.find_first_not_of('.');
+  name = lead == std::string_view::npos ? std::string_view() : name.substr(lead);
+  size_t dot = name.rfind('.');
+  std::string base = alias_part(name.substr(0, dot), kReadable);
+  std::string ext = dot == std::string_view::npos ? "" : alias_part(name.substr(dot + 1), 3);
+  if (base.empty()) base = "_";
+  AliasParts p;
+  p.base_len = static_cast<uint8_t>(base.size());
+  p.ext_len = static_cast<uint8_t>(ext.size());
+  std::memcpy(p.base, base.data(), base.size());
+  std::memcpy(p.ext, ext.data(), ext.size());
+  return p;
+}
+
+Fcb alias_fcb(const AliasParts& p, uint64_t hash, unsigned attempt) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  Fcb f;
+  std::memset(f.b, ' ', sizeof f.b);
+  std::memcpy(f.b, p.base, p.base_len);
+  char* h = f.b + p.base_len;
+  *h++ = '~';
+  uint64_t v = attempt_hash(hash, attempt);
+  for (int i = 0; i < kHashChars; ++i) {
+    *h++ = kDigits[v % 36];
+    v /= 36;
+  }
+  std::memcpy(f.b + 8, p.ext, p.ext_len);
+  return f;
+}
+
+Fcb upper_fcb(std::string_view name) {
+  Fcb f;
+  std::memset(f.b, ' ', sizeof f.b);
+  size_t dot = name.find('.');
+  size_t base = std::min(dot, name.size());
+  for (size_t i = 0; i < base; ++i) f.b[i] = upper_ascii(name[i]);
+  if (dot != std::string_view::npos)
+    for (size_t i = dot + 1; i < name.size(); ++i) f.b[8 + i - dot - 1] = upper_ascii(name[i]);
+  return f;
+}
+
+}  // namespace
+
+std::string alias_candidate(std::string_view host_name, unsigned attempt) {
+  return fcb_name(alias_fcb(alias_parts(host_name), name_hash(host_name), attempt));
+}
+
 void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vector<Fcb>& fcbs,
-                     std::vector<bool>& named) {
+                     std::vector<bool>& named, AgeOf age, void* context) {
   size_t n = host_names.size();
   fcbs.assign(n, Fcb{});
   named.assign(n, false);
-  FcbSet taken(n);
+  Holders holders(n, fcbs);
 
-  // Legal names keep themselves; of names equal but for case, the first in
-  // bytewise order.
-  std::vector<uint32_t> legal, rest;
-  for (uint32_t i = 0; i < n; ++i) (legal_when_upper(host_names[i]) ? legal : rest).push_back(i);
-  auto bytewise = [&](uint32_t a, uint32_t b) { return host_names[a] < host_names[b]; };
-  std::sort(legal.begin(), legal.end(), bytewise);
-  for (uint32_t i : legal) {
-    std::string up = upper_ascii(host_names[i]);
-    size_t dot = up.find('.');
-    Fcb f = make_fcb(
-        std::string_view(up).substr(0, dot),
-        dot == std::string::npos ? std::string_view() : std::string_view(up).substr(dot + 1));
-    if (taken.insert(f)) {
-      fcbs[i] = f;
-      named[i] = true;
-    } else {
-      rest.push_back(i);
+  // Each entry's next try: 0 is its legal name where it has one.
+  std::vector<uint8_t> tries(n, 0);
+  std::vector<uint8_t> legal(n, 0);
+  std::vector<EntryAge> ages;
+  std::vector<uint8_t> aged;
+  auto age_of = [&](uint32_t i) -> const EntryAge& {
+    if (ages.empty()) {
+      ages.resize(n);
+      aged.assign(n, 0);
     }
-  }
-  std::sort(rest.begin(), rest.end(), bytewise);
-
-  // Where to go on counting, for each base and extension and each width of
-  // number (the prefix shortens as the number grows, so bases that share the
-  // shorter prefix count together): a directory of many similar names costs
-  // about one try per name. Names come in sorted order, so the same base
-  // mostly follows itself.
-  std::unordered_map<std::string, unsigned> next_n;
-  struct Counters {
-    unsigned* k[8] = {};
+    if (!aged[i]) {
+      if (age) ages[i] = age(context, i);
+      aged[i] = 1;
+    }
+    return ages[i];
   };
-  std::unordered_map<std::string, Counters> by_base;
-  std::string last_base_key;
-  Counters* counters = nullptr;
-  for (uint32_t i : rest) {
+  auto first = [&](uint32_t a, uint32_t b) {
+    const EntryAge& x = age_of(a);
+    const EntryAge& y = age_of(b);
+    if (x.has_birth != y.has_birth) return x.has_birth;
+    if (x.has_birth && x.birth_ns != y.birth_ns) return x.birth_ns < y.birth_ns;
+    if (x.ino != y.ino) return x.ino < y.ino;
+    return host_names[a] < host_names[b];
+  };
+  auto candidate = [&](uint32_t i) {
+    if (legal[i] && tries[i] == 0) return upper_fcb(host_names[i]);
+    unsigned attempt = tries[i] - legal[i];
     std::string_view name = host_names[i];
-    size_t lead = name.find_first_not_of('.');
-    name = lead == std::string_view::npos ? std::string_view() : name.substr(lead);
-    size_t dot = name.rfind('.');
-    std::string base = alias_part(name.substr(0, dot), 8);
-    std::string ext = dot == std::string_view::npos ? "" : alias_part(name.substr(dot + 1), 3);
-    if (base.empty()) base = "_";
-    std::string base_key = base + '.' + ext;
-    if (!counters || base_key != last_base_key) {
-      counters = &by_base[base_key];
-      last_base_key = base_key;
-    }
-    unsigned lo = 1, hi = 9;
-    for (int digits = 1; digits <= 7 && !named[i]; ++digits, lo *= 10, hi = hi * 10 + 9) {
-      size_t plen = std::min<size_t>(base.size(), 7 - digits);
-      unsigned*& kp = counters->k[digits];
-      if (!kp) {
-        std::string key(base.data(), plen);
-        (key += '.') += ext;
-        key += static_cast<char>('0' + digits);
-        kp = &next_n[key];
+    return alias_fcb(alias_parts(name), name_hash(name), attempt);
+  };
+
+  // Every entry asks in turn; one that loses a contest asks again for its
+  // next name. The outcome is that of giving names in age order, whatever
+  // order the entries come in.
+  for (uint32_t i = 0; i < n; ++i) {
+    legal[i] = legal_when_upper(host_names[i]);
+    uint32_t e = i;
+    while (e != Holders::kFree) {
+      if (tries[e] >= kAttempts + legal[e]) break;  // no name left for it
+      Fcb want = candidate(e);
+      uint32_t& slot = holders.slot(want);
+      uint32_t holder = slot;
+      if (holder != Holders::kFree && !first(e, holder)) {
+        ++tries[e];
+        continue;
       }
-      unsigned& k = *kp;
-      if (k > hi) continue;
-      if (k < lo) k = lo;
-      char cand[16];
-      std::memcpy(cand, base.data(), plen);
-      for (; k <= hi; ++k) {
-        char* p = cand + plen;
-        *p++ = '~';
-        unsigned v = k, div = lo;
-        while (div) {
-          *p++ = static_cast<char>('0' + v / div);
-          v %= div;
-          div /= 10;
-        }
-        Fcb f = make_fcb(std::string_view(cand, p - cand), ext);
-        if (taken.insert(f)) {
-          fcbs[i] = f;
-          named[i] = true;
-          ++k;
-          break;
-        }
+      fcbs[e] = want;
+      named[e] = true;
+      slot = e;
+      e = holder;
+      if (e != Holders::kFree) {
+        named[e] = false;
+        ++tries[e];
       }
     }
   }

@@ -2,6 +2,7 @@
 // search matches in, wildcards, and the aliases that host names get.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,16 +32,36 @@ Fcb mask_to_fcb(std::string_view mask);
 // `?` matches any character, the padding blank included.
 bool fcb_match(const Fcb& mask, const Fcb& name);
 
+// Who came first into a directory, for the rare case where two host names
+// want the same DOS name: the earlier birth, then the lower inode number.
+// An entry without a birth time counts as the newest of the ones that have one.
+struct EntryAge {
+  bool has_birth = false;
+  int64_t birth_ns = 0;
+  uint64_t ino = 0;
+};
+
+// The alias a host name asks for on its `attempt`-th try (0 first): up to
+// three readable characters of its base, '~', four characters of a hash of
+// the whole host name, and up to three of its extension.
+std::string alias_candidate(std::string_view host_name, unsigned attempt);
+
 // The DOS name of every host name of one directory, in the order given.
-// The result depends only on the set of names: legal 8.3 names (upper-cased)
-// keep themselves, the first in bytewise order winning a case collision; the
-// rest get BASE~N.EXT in bytewise order, avoiding every name already taken.
-// An entry that cannot get a name (none left) is empty.
-std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names);
-// The same as padded names; `named[i]` is false where assign_dos_names
-// gives an empty name.
+// Each name asks for DOS names in a fixed order that depends on itself
+// alone: a legal 8.3 name (upper-cased) for itself first, then its alias
+// candidates. Where several ask for one name, the entry that came first
+// (`age`, then bytewise order of the host name) has it, and the others go
+// on to their next candidates. An entry that is added later therefore never
+// takes a name from one that was there before. `age` is asked only for
+// entries in such a contest; without it, bytewise order alone decides.
+// An entry that cannot get a name (none left) is empty. `ages`: one for
+// each name, or none.
+using AgeOf = EntryAge (*)(void* context, uint32_t index);
+std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
+                                          const std::vector<EntryAge>& ages = {});
+// The same as padded names; `named[i]` is false where no name was left.
 void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vector<Fcb>& fcbs,
-                     std::vector<bool>& named);
+                     std::vector<bool>& named, AgeOf age = nullptr, void* context = nullptr);
 // "NAME    EXT" as "NAME.EXT".
 std::string fcb_name(const Fcb& fcb);
 

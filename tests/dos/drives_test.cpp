@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "platform/dos/names.h"
 #include "tests/dos/tree.h"
 
 namespace {
@@ -64,28 +66,51 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
   t.dir("a");
   t.dir("b");
   t.dir("x=y");
+  t.dir(" padded ");
+  t.file("plain");
   std::string a = Real(t.at("a")), b = Real(t.at("b")), xy = Real(t.at("x=y"));
+  std::string padded = Real(t.at(" padded ")), plain = Real(t.at("plain"));
   struct Case {
     std::string drives;
     int drive;
-    const char* root;  // null: not mounted
+    const char* root;       // null: not mounted
     const char* label;
+    const char* complaint;  // the one line on stderr; empty: none
   };
   const Case cases[] = {
-      {"C=" + a + "=MUSIC", 2, a.c_str(), "MUSIC"},
-      {"d=" + b, 3, b.c_str(), ""},
-      {"E=" + a + "=a very long label", 4, a.c_str(), "A VERY LONG"},
-      {"F=" + a + "/../b", 5, b.c_str(), ""},
-      {"G" + a, 6, nullptr, nullptr},   // no '='
-      {"1=" + a, 0, nullptr, nullptr},  // no letter: nothing else mounted
-      {"H=", 7, nullptr, nullptr},      // no directory
-      {"I=relative/dir/nowhere", 8, nullptr, nullptr},
-      {"J=/no/such/dir/yet", 9, "/no/such/dir/yet", ""},
-      {"K=" + xy, 10, xy.c_str(), ""},  // a '=' in an existing directory's name
-      {"L=" + xy + "=Tunes", 11, xy.c_str(), "TUNES"},
+      {"T=" + a + "=MUSIC", 19, a.c_str(), "MUSIC", ""},
+      {"d=" + b, 3, b.c_str(), "", ""},
+      {"E=" + a + "=a very long label", 4, a.c_str(), "A VERY LONG", ""},
+      {"F=" + a + "/../b", 5, b.c_str(), "", ""},
+      {"G" + a, 6, nullptr, nullptr, "no '='"},
+      {"1=" + a, 0, nullptr, nullptr, "not a drive letter"},
+      {"CD=" + a, 0, nullptr, nullptr, "not a drive letter"},
+      {"H=", 7, nullptr, nullptr, "no directory after '='"},
+      {"I=relative/dir/nowhere", 8, nullptr, nullptr, "no such directory"},
+      {"J=/no/such/dir/yet", 9, "/no/such/dir/yet", "", "no such directory (the drive is not ready"},
+      {"K=" + xy, 10, xy.c_str(), "", ""},  // a '=' in an existing directory's name
+      {"L=" + xy + "=Tunes", 11, xy.c_str(), "TUNES", ""},
+      // Blanks around ';' and '=' are spacing.
+      {" M = " + a + " = Tunes ", 12, a.c_str(), "TUNES", ""},
+      {"N =" + b + " ; ", 13, b.c_str(), "", ""},
+      {"O=\t" + a + "\t", 14, a.c_str(), "", ""},
+      {"P=" + padded, 15, padded.c_str(), "", ""},  // unless the blanks are the name's own
+      {"Q=" + a + ";q=" + b, 16, a.c_str(), "", "that drive is given already"},
+      {"C=" + b, 2, a.c_str(), "", "that drive is given already"},
+      {"R=" + plain, 17, plain.c_str(), "", "not a directory"},
+      {";;S=" + b + ";;", 18, b.c_str(), "", ""},
   };
   for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
     auto s = Init("C=" + a + ";" + c.drives);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(s->dos.drives[2].mounted) << c.drives << ": the other drives work";
+    if (*c.complaint) {
+      EXPECT_NE(err.find(c.complaint), std::string::npos) << c.drives << ": " << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.drives << ": " << err;
+    } else {
+      EXPECT_EQ(err, "") << c.drives;
+    }
     const session::Drive& d = s->dos.drives[c.drive];
     if (!c.root) {
       if (c.drive != 2) {
@@ -97,6 +122,16 @@ TEST(Drives, EntriesLabelsAndBadEntries) {
     EXPECT_STREQ(d.host_root, c.root) << c.drives;
     EXPECT_STREQ(d.label, c.label) << c.drives;
   }
+
+  // Each entry that cannot be used has its line, naming it; the rest mount.
+  testing::internal::CaptureStderr();
+  auto s = Init("C=" + a + "; X " + a + " ; D = " + b + " ; 7=" + b + "; E=" + a);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("\"X " + a + "\""), std::string::npos) << err;
+  EXPECT_NE(err.find("\"7=" + b + "\""), std::string::npos) << err;
+  EXPECT_STREQ(s->dos.drives[3].host_root, b.c_str());
+  EXPECT_STREQ(s->dos.drives[4].host_root, a.c_str());
 }
 
 TEST(Drives, DisketteMountsSetTheEquipmentWord) {
@@ -133,6 +168,7 @@ TEST(Drives, CurrentDirectoryOnTheClosestMount) {
   t.dir("top/inner/Deep Dir");
   t.dir("elsewhere");
   std::string top = Real(t.at("top")), inner = Real(t.at("top/inner"));
+  const std::string deep_alias = dosfs::alias_candidate("Deep Dir", 0);
   struct Case {
     std::string cwd;
     int drive;
@@ -141,7 +177,7 @@ TEST(Drives, CurrentDirectoryOnTheClosestMount) {
   const Case cases[] = {
       {t.at("top"), 3, ""},
       {t.at("top/inner"), 4, ""},
-      {t.at("top/inner/Deep Dir"), 4, "DEEPDI~1"},
+      {t.at("top/inner/Deep Dir"), 4, deep_alias.c_str()},
       {t.at("elsewhere"), 3, ""},  // reached by no drive: the first drive's root
   };
   for (const Case& c : cases) {
@@ -163,6 +199,9 @@ TEST(Drives, ProgramsDirectoryIsAlwaysReachable) {
   std::string deep =
       Real(t.at("mnt/a-rather-long-directory-name-for-programs/"
                 "and-deeper-still/and-more"));
+  const std::string deep_dos = "C:\\" +
+                               dosfs::alias_candidate("a-rather-long-directory-name-for-programs", 0) +
+                               "\\" + dosfs::alias_candidate("and-deeper-still", 0) + "\\AND-MORE";
   struct Case {
     std::string drives, programs;
     const char* dos_dir;
@@ -172,7 +211,7 @@ TEST(Drives, ProgramsDirectoryIsAlwaysReachable) {
       {"C=" + mnt, Real(t.at("mnt/vork")), "C:\\VORK", -1},
       {"C=" + mnt, Real(t.at("apart")), "Z:\\", 25},
       {"C=" + mnt + ";Z=" + mnt, Real(t.at("apart")), "Y:\\", 24},
-      {"C=" + mnt, deep, "C:\\A-RATH~1\\AND-DE~1\\AND-MORE", -1},
+      {"C=" + mnt, deep, deep_dos.c_str(), -1},
   };
   for (const Case& c : cases) {
     auto s = Init(c.drives, "", c.programs);

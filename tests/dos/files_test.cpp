@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos/names.h"
 #include "platform/host.h"
 #include "tests/dos/tree.h"
 #include "tests/support/users.h"
@@ -207,13 +209,107 @@ TEST_F(Files, AttributesRenameReplaceDirectories) {
 }
 
 TEST_F(Files, AliasesReachTheirHostFiles) {
-  EXPECT_EQ(ReadAll("C:\\DATA\\LONGHO~1.TXT"), "long");
-  EXPECT_EQ(ReadAll("C:\\DATA\\LONGHO~2.TXT"), "two");
-  ASSERT_EQ(WriteFile("C:\\DATA\\LONGHO~2.TXT", "rewritten"), dos::kOk);
+  const std::string one = "C:\\DATA\\" + dosfs::alias_candidate("Long Host Name.txt", 0);
+  const std::string two = "C:\\DATA\\" + dosfs::alias_candidate("long host name two.txt", 0);
+  EXPECT_EQ(ReadAll(one.c_str()), "long");
+  EXPECT_EQ(ReadAll(two.c_str()), "two");
+  ASSERT_EQ(WriteFile(two.c_str(), "rewritten"), dos::kOk);
   EXPECT_EQ(t.read("Data/long host name two.txt"), "rewritten");
-  EXPECT_FALSE(t.exists("Data/LONGHO~2.TXT"));
-  ASSERT_EQ(dos::remove("C:\\DATA\\LONGHO~1.TXT"), dos::kOk);
+  EXPECT_FALSE(t.exists("Data/" + dosfs::alias_candidate("long host name two.txt", 0)));
+  ASSERT_EQ(dos::remove(one.c_str()), dos::kOk);
   EXPECT_FALSE(t.exists("Data/Long Host Name.txt"));
+}
+
+// What another process, with its own session made from VORK_DRIVES, reads
+// through a DOS path.
+std::string OtherProcessReads(const std::string& dos_path, int* status = nullptr) {
+  std::string cmd = std::string("env -u VORK_SESSION " DOS_TYPE_FIXTURE " '") + dos_path + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "popen failed";
+  std::string out;
+  char buf[128];
+  for (size_t got; (got = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, got);
+  int st = pclose(p);
+  if (status) *status = WEXITSTATUS(st);
+  return out;
+}
+
+// Names that sort before it, and names that ask for the same readable part,
+// come and go: the alias stays on its file here, after a restart and in
+// another process. Once the file is gone its alias opens nothing.
+TEST_F(Files, AnAliasStaysOnItsFileWhileOtherNamesComeAndGo) {
+  t.dir("stay");
+  t.file("stay/long name b.mod", "b");
+  t.dir("stay/My Long Directory");
+  t.file("stay/My Long Directory/IN.MOD", "in");
+  std::vector<std::string> mods = Names("C:\\STAY\\*.MOD", 0);
+  std::vector<std::string> dirs = Names("C:\\STAY\\MY*", dos::kAttrDirectory);
+  ASSERT_EQ(mods.size(), 1u);
+  ASSERT_EQ(dirs.size(), 1u);
+  const std::string file = "C:\\STAY\\" + mods[0];
+  const std::string in_dir = "C:\\STAY\\" + dirs[0] + "\\IN.MOD";
+  setenv("VORK_DRIVES", ("C=" + t.path()).c_str(), 1);
+
+  const char* others[] = {"long name a.mod", "long name 0.mod", "Long.mod",   "a.mod",
+                          "LONG NAME B.MOD", "long name b.xm",  "long-name-b.mod"};
+  auto check = [&](const std::string& when) {
+    EXPECT_EQ(ReadAll(file.c_str()), "b") << when;
+    EXPECT_EQ(ReadAll(in_dir.c_str()), "in") << when;
+    EXPECT_EQ(OtherProcessReads(file), "b") << when << ", in another process";
+    EXPECT_EQ(OtherProcessReads(in_dir), "in") << when << ", in another process";
+  };
+  check("at first");
+  for (const char* n : others) t.file(std::string("stay/") + n, n);
+  t.dir("stay/My Long Archive");
+  t.file("stay/My Long Archive/IN.MOD", "other");
+  check("with names before it");
+  Session("C=" + t.path());
+  check("after a restart");
+  for (const char* n : others) ASSERT_EQ(unlink(t.at(std::string("stay/") + n).c_str()), 0);
+  check("with those names gone");
+
+  ASSERT_EQ(unlink(t.at("stay/long name b.mod").c_str()), 0);
+  ASSERT_EQ(unlink(t.at("stay/My Long Directory/IN.MOD").c_str()), 0);
+  ASSERT_EQ(rmdir(t.at("stay/My Long Directory").c_str()), 0);
+  t.file("stay/long name c.mod", "c");
+  dos::Error e = dos::kOk;
+  EXPECT_EQ(ReadAll(file.c_str(), &e), "");
+  EXPECT_EQ(e, dos::kFileNotFound);
+  EXPECT_EQ(ReadAll(in_dir.c_str(), &e), "");
+  EXPECT_EQ(e, dos::kPathNotFound);
+  int status = 0;
+  EXPECT_EQ(OtherProcessReads(file, &status), "error 2\n");
+  EXPECT_EQ(status, 1);
+  unsetenv("VORK_DRIVES");
+}
+
+// Two host names that ask for the same alias: the file that was there first
+// keeps it when the other comes, whichever sorts first.
+TEST_F(Files, TheFileThereFirstKeepsAnAliasAskedForTwice) {
+  ASSERT_EQ(dosfs::alias_candidate("song 166.mod", 0), dosfs::alias_candidate("song 835.mod", 0));
+  const std::string shared = dosfs::alias_candidate("song 166.mod", 0);
+  struct Case {
+    const char *first, *second;
+  };
+  const Case cases[] = {{"song 166.mod", "song 835.mod"}, {"song 835.mod", "song 166.mod"}};
+  for (const Case& c : cases) {
+    Tree d;
+    d.file(c.first, "first");
+    struct statx sx;
+    if (statx(AT_FDCWD, d.at(c.first).c_str(), 0, STATX_BTIME, &sx) != 0 ||
+        !(sx.stx_mask & STATX_BTIME))
+      GTEST_SKIP() << "no birth times on this file system";
+    Session("C=" + d.path());
+    EXPECT_EQ(ReadAll(("C:\\" + shared).c_str()), "first") << c.first;
+    d.file(c.second, "second");
+    EXPECT_EQ(ReadAll(("C:\\" + shared).c_str()), "first") << c.first << ", then " << c.second;
+    EXPECT_EQ(ReadAll(("C:\\" + dosfs::alias_candidate(c.second, 1)).c_str()), "second")
+        << c.second << " goes on to its second alias";
+    setenv("VORK_DRIVES", ("C=" + d.path()).c_str(), 1);
+    EXPECT_EQ(OtherProcessReads("C:\\" + shared), "first") << "in another process";
+    unsetenv("VORK_DRIVES");
+  }
+  Session("C=" + t.path());
 }
 
 // Another process, with its own session made from the same mounts, finds

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos/names.h"
 #include "platform/host.h"
 #include "tests/dos/tree.h"
 
@@ -17,6 +18,9 @@ std::string CurrentDir(uint8_t drive = 0) {
   dos::Error e = dos::get_current_dir(drive, out);
   return e ? "error " + std::to_string(e) : std::string(out);
 }
+
+// The alias of the host directory "Old Stuff".
+const std::string kOld = dosfs::alias_candidate("Old Stuff", 0);
 
 class Paths : public ::testing::Test {
  protected:
@@ -34,9 +38,9 @@ class Paths : public ::testing::Test {
 TEST_F(Paths, ChangeDirTable) {
   struct Case {
     const char* from;  // made current first; null: the root
-    const char* path;
+    std::string path;
     dos::Error error;
-    const char* dir_after;  // the current directory of C: afterwards
+    std::string dir_after;  // the current directory of C: afterwards
   };
   const Case cases[] = {
       {nullptr, "MODS", dos::kOk, "MODS"},
@@ -47,7 +51,7 @@ TEST_F(Paths, ChangeDirTable) {
       {"MODS\\NEW", "..", dos::kOk, "MODS"},
       {"MODS\\NEW", "..\\..", dos::kOk, ""},
       {"MODS\\NEW", "\\", dos::kOk, ""},
-      {"MODS", ".\\OLDSTU~1", dos::kOk, "MODS\\OLDSTU~1"},
+      {"MODS", ".\\" + kOld, dos::kOk, "MODS\\" + kOld},
       {"MODS", "C:NEW", dos::kOk, "MODS\\NEW"},
       {nullptr, "..", dos::kPathNotFound, ""},
       {nullptr, "NOWHERE", dos::kPathNotFound, ""},
@@ -63,7 +67,7 @@ TEST_F(Paths, ChangeDirTable) {
     if (c.from) {
       ASSERT_EQ(dos::change_dir(c.from), dos::kOk) << c.from;
     }
-    EXPECT_EQ(dos::change_dir(c.path), c.error) << c.path;
+    EXPECT_EQ(dos::change_dir(c.path.c_str()), c.error) << c.path;
     EXPECT_EQ(CurrentDir(3), c.dir_after) << c.path;
   }
 }
@@ -89,9 +93,9 @@ TEST_F(Paths, ResolveAndBack) {
   ASSERT_EQ(host::resolve("c:\\mods\\TUNE.mod", host), dos::kOk);
   EXPECT_EQ(host, t.at("Mods/tune.mod"));
   EXPECT_EQ(host::to_dos(host), "C:\\MODS\\TUNE.MOD");
-  ASSERT_EQ(host::resolve("C:\\MODS\\OLDSTU~1", host), dos::kOk);
+  ASSERT_EQ(host::resolve(("C:\\MODS\\" + kOld).c_str(), host), dos::kOk);
   EXPECT_EQ(host, t.at("Mods/Old Stuff"));
-  EXPECT_EQ(host::to_dos(t.at("Mods/Old Stuff")), "C:\\MODS\\OLDSTU~1");
+  EXPECT_EQ(host::to_dos(t.at("Mods/Old Stuff")), "C:\\MODS\\" + kOld);
   EXPECT_EQ(host::to_dos(t.at("Mods/not yet named.txt")), "") << "no 8.3 name to give";
   EXPECT_EQ(host::to_dos(t.at("Mods/later.txt")), "C:\\MODS\\LATER.TXT");
   EXPECT_EQ(host::to_dos("/"), "") << "no drive reaches the host root";

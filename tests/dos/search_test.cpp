@@ -26,6 +26,9 @@ using dostest::Tree;
 using Strings = std::vector<std::string>;
 
 constexpr uint8_t kAll = 0x3F;
+// The aliases of the host names ".hidden.mod" and ".git".
+const std::string kHidden = dosfs::alias_candidate(".hidden.mod", 0);
+const std::string kGit = dosfs::alias_candidate(".git", 0);
 
 // A probe as an unprivileged user, for what root would read anyway: run
 // in a child that drops root when there is root to drop; the child's
@@ -59,12 +62,12 @@ class Search : public ::testing::Test {
 };
 
 TEST_F(Search, OrderDotsFirstThenDosNameOrder) {
-  EXPECT_EQ(Names("C:\\MODS\\*.*", kAll), (Strings{".", "..", "ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD",
+  EXPECT_EQ(Names("C:\\MODS\\*.*", kAll), (Strings{".", "..", "ALBUMS", "ALPHA.MOD", kHidden,
                                                    "README", "SUB.MOD", "ZETA.MOD"}));
   EXPECT_EQ(Names("C:\\*.*", kAll), (Strings{"MUSIC BO.X", "MODS", "TOP.TXT"}))
       << "the label first in a root, and no dots there";
   EXPECT_EQ(Names("D:\\*.*", kAll),
-            (Strings{"ALBUMS", "ALPHA.MOD", "HIDDEN~1.MOD", "README", "SUB.MOD", "ZETA.MOD"}))
+            (Strings{"ALBUMS", "ALPHA.MOD", kHidden, "README", "SUB.MOD", "ZETA.MOD"}))
       << "a drive's root has neither dots nor, without a label, a label";
 }
 
@@ -79,11 +82,11 @@ TEST_F(Search, AttributeMasksAndWildcards) {
       {"C:\\MODS\\*.*",
        dos::kAttrReadOnly | dos::kAttrArchive,
        {"ALPHA.MOD", "README", "ZETA.MOD"}},
-      {"C:\\MODS\\*.*", dos::kAttrHidden, {"ALPHA.MOD", "HIDDEN~1.MOD", "README", "ZETA.MOD"}},
+      {"C:\\MODS\\*.*", dos::kAttrHidden, {"ALPHA.MOD", kHidden, "README", "ZETA.MOD"}},
       {"C:\\MODS\\*.*",
        dos::kAttrDirectory,
        {".", "..", "ALBUMS", "ALPHA.MOD", "README", "SUB.MOD", "ZETA.MOD"}},
-      {"C:\\MODS\\*.MOD", kAll, {"ALPHA.MOD", "HIDDEN~1.MOD", "SUB.MOD", "ZETA.MOD"}},
+      {"C:\\MODS\\*.MOD", kAll, {"ALPHA.MOD", kHidden, "SUB.MOD", "ZETA.MOD"}},
       {"C:\\MODS\\*", kAll, {".", "..", "ALBUMS", "README"}},
       {"C:\\MODS\\A*", dos::kAttrDirectory, {"ALBUMS"}},
       {"C:\\MODS\\?????.MOD", 0, {"ALPHA.MOD", "ZETA.MOD"}},
@@ -140,12 +143,12 @@ TEST_F(Search, AttributesFromTheHost) {
   };
   const Case cases[] = {
       {"LOCKED.MOD", dos::kAttrReadOnly | dos::kAttrArchive, 1},
-      {"GIT~1", dos::kAttrDirectory | dos::kAttrHidden, 0},
+      {kGit.c_str(), dos::kAttrDirectory | dos::kAttrHidden, 0},
       {"PIPE", dos::kAttrSystem, 0},
       {"LINK.MOD", dos::kAttrArchive, 2},  // a link is what it points to
       {"LINKDIR", dos::kAttrDirectory, 0},
       {"DANGLING", dos::kAttrSystem, 0},  // a dangling link lists as a system file
-      {"HIDDEN~1.MOD", dos::kAttrHidden | dos::kAttrArchive, 1},
+      {kHidden.c_str(), dos::kAttrHidden | dos::kAttrArchive, 1},
   };
   auto found = List("C:\\MODS\\*.*", kAll);
   for (const Case& c : cases) {
@@ -412,6 +415,25 @@ TEST_F(Search, AKeptTableGivesWayToChangesBehindItsBack) {
   t.file("Mods/albums/gone.mod");
   ASSERT_EQ(rename(t.at("old-albums/gone.mod").c_str(), t.at("old-albums/kept.mod").c_str()), 0);
   EXPECT_EQ(Names("C:\\MODS\\ALBUMS\\*.*", 0), (Strings{"FIRST.MOD", "GONE.MOD"}));
+}
+
+// A copy tool, `touch -r` or an unpacker sets a directory's modification
+// time back to what it was: its change time still tells.
+TEST_F(Search, AModificationTimeSetBackStillShowsTheChange) {
+  struct stat before;
+  ASSERT_EQ(stat(t.at("Mods").c_str(), &before), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Names("C:\\MODS\\*.XM", 0), Strings{});
+  t.file("Mods/late.xm");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, t.at("Mods").c_str(), times, 0), 0);
+  struct stat after;
+  ASSERT_EQ(stat(t.at("Mods").c_str(), &after), 0);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(Names("C:\\MODS\\*.XM", 0), Strings{"LATE.XM"});
+  std::string host;
+  EXPECT_EQ(host::resolve("C:\\MODS\\LATE.XM", host), dos::kOk);
 }
 
 }  // namespace

@@ -91,12 +91,15 @@ void PrintTo(const DirCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// 243 characters: a name of 7 below it leaves room for "\*.*", one of 8 not.
+const std::string kDeep = "C:\\" + std::string(240, 'L');
+
 class ChangeDirCases : public DialogTest, public ::testing::WithParamInterface<DirCase> {};
 
 TEST_P(ChangeDirCases, Resolves) {
   const DirCase& c = GetParam();
   fake::world().Dirs = {"C:", "C:\\",    "\\",        "C:\\MODS", "C:\\MUSIC", "C:\\MUSIC\\MODS",
-                        "D:", "\\GAMES", "D:\\MODS\\"};
+                        "D:", "\\GAMES", "D:\\MODS\\", kDeep + "\\ABCDEFG", kDeep + "\\ABCDEFGH"};
   BrowseDir = Str(c.browse);
   fake::world().Lines.assign(c.typed.begin(), c.typed.end());
   fake::Page before = fake::Snapshot();
@@ -165,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {"C:\\MUSIC\\NOPE", "C:\\MUSIC\\MODS"}},
         DirCase{
-            "TooLongIsRefusedNotCut", "C:\\" + kLong, {"ABCDEFGH", ""}, "C:\\" + kLong, false, {}}),
+            "TooLongIsRefusedNotCut", "C:\\" + kLong, {"ABCDEFGH", ""}, "C:\\" + kLong, false, {}},
+        DirCase{"SearchPathJustFits", kDeep, {"ABCDEFG"}, kDeep + "\\ABCDEFG", true,
+                {kDeep + "\\ABCDEFG"}},
+        DirCase{"SearchPathWouldNotFit", kDeep, {"ABCDEFGH", ""}, kDeep, false, {}}),
     [](const ::testing::TestParamInfo<DirCase>& info) { return info.param.name; });
 
 TEST_F(DialogTest, InvalidEntryShowsTheMessageAndClearsTheArea) {

@@ -108,7 +108,7 @@ TEST(Program, ResolvesAliasesAndFindsItsListInItsOwnDirectory) {
   fixtures::WriteFile(tree.path() + "/MUSIC/A long module name.mod", fixtures::TestMod(12, 8));
   fixtures::WriteFile(tree.path() + "/MUSIC/M\xc3\xbcsik.mod", fixtures::TestMod(14, 8));
   tree.file("PROG/VORKTMP.TMP",
-            "C:\\MUSIC\\ALONGM~1.MOD\r\nC:\\MUSIC\\M_SIK~1.MOD\r\nC:\\MUSIC\\M\xc3\xbcsik.mod\r\n");
+            "C:\\MUSIC\\ALO~17JE.MOD\r\nC:\\MUSIC\\M_S~9931.MOD\r\nC:\\MUSIC\\M\xc3\xbcsik.mod\r\n");
   vt::Options o;
   o.program = "DMP.EXE";
   o.args = {"@VORKTMP.TMP", "-S8000", "-L"};
@@ -117,9 +117,9 @@ TEST(Program, ResolvesAliasesAndFindsItsListInItsOwnDirectory) {
   o.env = {{"DMP_WAV", tree.path() + "/out.wav"}, {"VORK_PROGRAMS", tree.path() + "/PROG"}};
   vt::Result r = vt::RunHeadless(o);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text << r.line_output;
-  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\ALONGM~1.MOD"), std::string::npos)
+  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\ALO~17JE.MOD"), std::string::npos)
       << r.line_output;
-  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\M_SIK~1.MOD"), std::string::npos)
+  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\M_S~9931.MOD"), std::string::npos)
       << r.line_output;
   EXPECT_NE(r.line_output.find("sik.mod: not found"), std::string::npos) << r.line_output;
   fixtures::Wav w;

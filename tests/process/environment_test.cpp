@@ -52,7 +52,7 @@ TEST(DosEnvironment, PathInDosFormAndTheInterpreter) {
       {mounts, c + "/VORK", "", "", "C:\\VORK", "C:\\VORK\\COMMAND.COM"},
       // The programs' directory once, first; relative and empty entries dropped.
       {mounts, c + "/VORK", d + "/tools:" + c + "/VORK:bin::" + c + "/Long Tools:", std::nullopt,
-       "C:\\VORK;D:\\TOOLS;C:\\LONGTO~1", "C:\\VORK\\COMMAND.COM"},
+       "C:\\VORK;D:\\TOOLS;C:\\LON~OCD4", "C:\\VORK\\COMMAND.COM"},
       {mounts, c + "/VORK", c + "/bin", "D:\\SHELL.COM /P", "C:\\VORK;C:\\BIN", "D:\\SHELL.COM /P"},
       // Programs no drive reaches are on a drive of their own.
       {mounts, Real(t.at("p")), d + "/tools", std::nullopt, "Z:\\;D:\\TOOLS", "Z:\\COMMAND.COM"},
