@@ -16,6 +16,7 @@
 
 #include "common/start_token.h"
 #include "platform/headless_trace.h"
+#include "tests/support/temp.h"
 #include "tests/support/users.h"
 
 extern char** environ;
@@ -93,9 +94,7 @@ void parse_trace(const std::string& bytes, Result& run) {
 }  // namespace
 
 Result RunHeadless(const Options& o) {
-  char dir_template[] = "/tmp/vrXXXXXX";
-  if (!mkdtemp(dir_template)) throw std::runtime_error("mkdtemp failed");
-  std::string dir = dir_template;
+  std::string dir = MakeTempDir("vr");
   std::string keys = dir + "/keys", trace = dir + "/trace", err = dir + "/stderr";
   {
     std::ofstream(keys) << o.keys;
@@ -165,9 +164,7 @@ Result RunHeadless(const Options& o) {
 TempTree::TempTree() {
   // Short names: a DOS name of its own, never an alias that shifts as other
   // tests add and remove their trees.
-  char t[] = "/tmp/vkXXXXXX";
-  if (!mkdtemp(t)) throw std::runtime_error("mkdtemp failed");
-  path_ = t;
+  path_ = MakeTempDir("vk");
 }
 
 TempTree::~TempTree() {
