@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -189,11 +190,15 @@ TEST(Config, ADirectoryOrAnUnreadableFileGetsTheNoticeAndIsLeftAlone) {
     ASSERT_EQ(stat((home.path() + "/VORK.CFG").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
   }
-  if (geteuid() != 0) {  // root reads any file
+  {
+    // Root reads any file: the program runs as an ordinary user.
     TempTree home;
     home.file("VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
     chmod((home.path() + "/VORK.CFG").c_str(), 0200);
-    Result run = RunHeadless(In(home, "x Esc"));
+    vt::GiveTo(home.path(), vt::OrdinaryUser());
+    Options o = In(home, "x Esc");
+    o.uid = static_cast<int>(vt::OrdinaryUser());
+    Result run = RunHeadless(o);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(ShowsNotice(run));
   }

@@ -94,7 +94,15 @@ void parse_trace(const std::string& bytes, Result& run) {
 }  // namespace
 
 Result RunHeadless(const Options& o) {
-  std::string dir = MakeTempDir("vr");
+  // The run's scratch directory goes however the run ends, a throw included.
+  struct Scratch {
+    std::string path = MakeTempDir("vr");
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } scratch;
+  const std::string& dir = scratch.path;
   std::string keys = dir + "/keys", trace = dir + "/trace", err = dir + "/stderr";
   {
     std::ofstream(keys) << o.keys;
@@ -110,6 +118,15 @@ Result RunHeadless(const Options& o) {
   env.push_back("VORK_TRACE=" + trace);
   env.push_back("VORK_CLOCK=" + o.clock);
   if (!o.drives.empty()) env.push_back("VORK_DRIVES=" + o.drives);
+  bool other_user = o.uid >= 0 && static_cast<uid_t>(o.uid) != geteuid();
+  bool own_runtime_dir = false;
+  for (const auto& [k, v] : o.env) own_runtime_dir |= k == "XDG_RUNTIME_DIR" || k == "VORK_PROGRAMS";
+  if (other_user && !own_runtime_dir) {
+    // Another user finds the build's programs directory not its own and
+    // makes a private one: here, in the run's directory, never in /tmp.
+    std::erase_if(env, [](const std::string& v) { return v.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+    env.push_back("XDG_RUNTIME_DIR=" + dir);
+  }
   for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
@@ -124,7 +141,7 @@ Result RunHeadless(const Options& o) {
   argv.push_back(nullptr);
 
   pid_t pid;
-  if (o.uid >= 0 && static_cast<uid_t>(o.uid) != geteuid()) {
+  if (other_user) {
     GiveTo(dir, o.uid);
     pid = fork();
     if (pid == 0) {
@@ -156,8 +173,6 @@ Result RunHeadless(const Options& o) {
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   parse_trace(slurp(trace), run);
   run.stderr_text = slurp(err);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return run;
 }
 
