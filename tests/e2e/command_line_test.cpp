@@ -79,6 +79,7 @@ Answer RunOnTerminal(const std::vector<std::string>& args) {
     }
     char buf[4096];
     ssize_t n = read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     answer.output.append(buf, static_cast<size_t>(n));
   }
