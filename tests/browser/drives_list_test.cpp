@@ -73,7 +73,9 @@ class Machine {
   }
 
  private:
-  TempTree programs_;
+  // Right under /tmp, whatever TMPDIR says: a DOS path short enough for the
+  // launcher's buffers, so the programs never get a drive of their own.
+  TempTree programs_{"/tmp"};
   FileEntry* head_;
 };
 

@@ -176,10 +176,16 @@ Result RunHeadless(const Options& o) {
   return run;
 }
 
-TempTree::TempTree() {
+TempTree::TempTree(const std::string& base) {
   // Short names: a DOS name of its own, never an alias that shifts as other
   // tests add and remove their trees.
-  path_ = MakeTempDir("vk");
+  if (base.empty()) {
+    path_ = MakeTempDir("vk");
+    return;
+  }
+  std::string t = base + "/vkXXXXXX";
+  if (!mkdtemp(t.data())) throw std::runtime_error("cannot make a directory like " + t);
+  path_ = t;
 }
 
 TempTree::~TempTree() {
