@@ -27,6 +27,7 @@
 #include "platform/pc.h"
 #include "platform/rtl.h"
 #include "platform/session.h"
+#include "tests/support/temp.h"
 
 namespace {
 
@@ -101,8 +102,7 @@ char Spelled(uint8_t b) {
 struct Home {
   std::string dir;
   Home() {
-    char tmpl[] = "/tmp/vork-config-fuzz-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = vt::MakeTempDir("vork-config-fuzz-");
     setenv("VORK_DRIVES", ("C=" + dir).c_str(), 1);
     if (chdir(dir.c_str()) != 0) std::perror("chdir");
     session::reset_for_tests();

@@ -3,12 +3,12 @@
 // normal exit, with the screen outside the menus as it was, the cursor only
 // in a field, and a configuration that the menus could have written.
 //
-// The program runs from a copy in a directory of its own, so that a key
-// that reaches the list and starts a play writes nothing into the build.
+// The program's play list and batch file go to the run's own directory
+// (VORK_PROGRAMS), so that a key that reaches the list and starts a play
+// writes nothing into the build, and nothing outlives the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,16 +108,6 @@ std::string CheckOpenMenu(const vt::Frame& f, int col, const char* const* labels
   return highlighted == 1 ? "" : std::to_string(highlighted) + " items highlighted";
 }
 
-const std::string& ProgramCopy() {
-  static vt::TempTree* dir = [] {
-    auto* t = new vt::TempTree();
-    std::filesystem::copy_file(vt::DosProgram("vorkui.exe"), t->path() + "/vorkui.exe");
-    return t;
-  }();
-  static const std::string path = dir->path() + "/vorkui.exe";
-  return path;
-}
-
 std::string ConfigLine(const std::string& text, int n) {
   size_t start = 0;
   for (int i = 1; i < n; ++i) {
@@ -156,10 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::TempTree home;
   home.file("VORK.CFG", "C:\\\r\n" + line + "\r\nDMP.EXE\r\n0\r\n");
   vt::Options o;
-  o.program = ProgramCopy();
   o.args = {std::string(StartToken)};
   o.keys = keys;
   o.cwd = home.path();
+  o.env = {{"VORK_PROGRAMS", home.path()}};
   vt::Result run = vt::RunHeadless(o);
 
   if (!run.script_ended && run.exit_code != 1 && run.exit_code != 3)

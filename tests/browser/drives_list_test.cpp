@@ -12,6 +12,7 @@
 #include "platform/rtl.h"
 #include "platform/session.h"
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ class Machine {
   }
 
  private:
-  TempTree programs_;
+  // Right under /tmp, whatever TMPDIR says: a DOS path short enough for the
+  // launcher's buffers, so the programs never get a drive of their own.
+  TempTree programs_{"/tmp"};
   FileEntry* head_;
 };
 
@@ -239,12 +242,16 @@ TEST(RebuildFileList, VanishedAndUnreadableDirectoriesListQuietly) {
   m.rebuild("D:\\GONE");
   EXPECT_EQ(m.names(), (Names{"NO FILES"}));
 
-  if (geteuid() != 0) {
-    ASSERT_EQ(chmod((t.path() + "/LOCKED").c_str(), 0), 0);
-    m.rebuild("D:\\LOCKED");
-    EXPECT_EQ(m.names(), (Names{".", ".."})) << "only the way out of an unreadable directory";
-    chmod((t.path() + "/LOCKED").c_str(), 0755);
-  }
+  // Root reads any directory: the listing is an ordinary user's.
+  vt::GiveTo(t.path(), vt::OrdinaryUser());
+  ASSERT_EQ(chmod((t.path() + "/LOCKED").c_str(), 0), 0);
+  EXPECT_EQ(vt::AsUser(vt::OrdinaryUser(), [&] {
+              m.rebuild("D:\\LOCKED");
+              EXPECT_EQ(m.names(), (Names{".", ".."})) << "only the way out of an unreadable directory";
+              return 0;
+            }),
+            0);
+  chmod((t.path() + "/LOCKED").c_str(), 0755);
 
   m.rebuild("D:\\LINKS");
   EXPECT_NE(m.find("C.MOD"), nullptr);

@@ -126,6 +126,40 @@ TEST(UntagEntry, TakesTheLastNumberAndClosesTheGap) {
   }
 }
 
+// Files holding three numbers: the third slot counts like the other two
+// when a number goes and the ones above it close the gap.
+TEST(UntagEntry, RenumbersThirdSlotsToo) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> spaces;  // the files tagged, in this order
+    uint32_t backspace;
+    Tags a, b, c;
+  };
+  const Case cases[] = {
+      // A {1,3,5} B {2,4,6} C {7}
+      {"A's third goes, B's third closes up", {kA, kB, kA, kB, kA, kB, kC}, kA,
+       {1, 3, 0}, {2, 4, 5}, {6, 0, 0}},
+      {"B's third goes", {kA, kB, kA, kB, kA, kB, kC}, kB, {1, 3, 5}, {2, 4, 0}, {6, 0, 0}},
+      {"the last number goes, nothing moves", {kA, kB, kA, kB, kA, kB, kC}, kC,
+       {1, 3, 5}, {2, 4, 6}, {0, 0, 0}},
+      // C {1} A {2,4,6} B {3,5,7}: every slot of A and B moves down
+      {"the first number goes", {kC, kA, kB, kA, kB, kA, kB}, kC, {1, 3, 5}, {2, 4, 6}, {0, 0, 0}},
+      // A {1,2,3} B {4}
+      {"a file's own three", {kA, kA, kA, kB}, kA, {1, 2, 0}, {3, 0, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TestList list(Sample());
+    for (uint32_t i : c.spaces) SpaceOn(list, i);
+    ASSERT_EQ(TagCount, c.spaces.size()) << c.what;
+    UntagEntry(list.head(), c.backspace);
+    EXPECT_EQ(list.tags(kA), c.a) << c.what;
+    EXPECT_EQ(list.tags(kB), c.b) << c.what;
+    EXPECT_EQ(list.tags(kC), c.c) << c.what;
+    EXPECT_EQ(TagCount, c.spaces.size() - 1) << c.what;
+    ExpectPlayOrderInvariants(list);
+  }
+}
+
 TEST(UntagEntry, ChangesNothingWhereThereIsNoNumber) {
   // Index 0 drive, 1 "..", 2 untagged file, 3 "NO FILES"-like label.
   for (uint32_t index : {0u, 1u, 2u, 3u}) {

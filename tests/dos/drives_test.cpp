@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -56,7 +57,11 @@ TEST(Drives, NothingConfiguredMountsTheHostRootOnC) {
     }
   EXPECT_EQ(s->dos.current_drive, 2);
   std::string dir = s->dos.drives[2].current_dir;
-  EXPECT_EQ(dir.substr(0, 4), "TMP\\");
+  // The tree lies in the temporary directory: its first part leads.
+  std::string base = vt::TempBase().substr(1);
+  base = base.substr(0, base.find('/')) + "\\";
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(dir.substr(0, base.size()), base);
   EXPECT_EQ(dir.substr(dir.size() - 6), "\\MUSIC");
   EXPECT_EQ(s->hw.equipment & 0xC1, 0);
 }

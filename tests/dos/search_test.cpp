@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "tests/dos/tree.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ constexpr uint8_t kAll = 0x3F;
 // The aliases of the host names ".hidden.mod" and ".git".
 const std::string kHidden = dosfs::alias_candidate(".hidden.mod", 0);
 const std::string kGit = dosfs::alias_candidate(".git", 0);
-
-// A probe as an unprivileged user, for what root would read anyway: run
-// in a child that drops root when there is root to drop; the child's
-// answer is its exit code.
-int AsNobody(const std::function<int()>& fn) {
-  if (geteuid() != 0) return fn();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-    _exit(fn());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
 
 class Search : public ::testing::Test {
  protected:
@@ -233,7 +219,7 @@ TEST_F(Search, UnreadableAndVanishedDirectories) {
   chmod(t.at("Mods/closed").c_str(), 0);
   chmod(t.path().c_str(), 0755);
   // Run as a user the permissions hold for.
-  int got = AsNobody([] {
+  int got = vt::AsUser(vt::OrdinaryUser(), [] {
     dostest::List("C:\\MODS\\CLOSED\\*.*", 0x3F);  // warm nothing, just must not crash
     auto names = dostest::Names("C:\\MODS\\CLOSED\\*.*", 0x3F);
     if (names != Strings{".", ".."}) {

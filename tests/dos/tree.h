@@ -15,15 +15,13 @@
 
 #include "platform/dos.h"
 #include "platform/session.h"
+#include "tests/support/temp.h"
 
 namespace dostest {
 
 class Tree {
  public:
-  Tree() {
-    char tmpl[] = "/tmp/vork-dos-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
+  Tree() : path_(vt::MakeTempDir("vork-dos-")) {}
   ~Tree() {
     // Undo what the tests did to make parts unreadable, then remove it all.
     std::error_code ec;

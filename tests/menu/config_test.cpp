@@ -30,9 +30,10 @@ Options In(const TempTree& home, const std::string& keys) {
   return o;
 }
 
-// The home directory as DOS sees it with C: the host root.
+// The home directory as DOS sees it with C: the directory that holds it,
+// wherever the temporary directory lies and whatever its host names.
 std::string DosDir(const TempTree& t) {
-  std::string s = "C:" + t.path();
+  std::string s = "C:" + t.path().substr(t.path().rfind('/'));
   for (char& c : s) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
   return s;
 }
@@ -62,7 +63,9 @@ TEST(Config, FirstRunShowsTheNoticeWaitsAndCreatesTheFileOnlyAtTheEnd) {
   EXPECT_FALSE(home.exists("VORK.CFG")) << "nothing is written at start-up";
 
   // An extended key is taken whole: its second code does not reach the list.
-  Result run = RunHeadless(In(home, "F1 Esc"));
+  Options o = In(home, "F1 Esc");
+  o.drives = "C=" + home.path().substr(0, home.path().rfind('/'));
+  Result run = RunHeadless(o);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(home.read("VORK.CFG"), DosDir(home) + "\r\n\r\nDMP.EXE\r\n1\r\n");
 }
@@ -206,11 +209,15 @@ TEST(Config, ADirectoryOrAnUnreadableFileGetsTheNoticeAndIsLeftAlone) {
     ASSERT_EQ(stat((home.path() + "/VORK.CFG").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
   }
-  if (geteuid() != 0) {  // root reads any file
+  {
+    // Root reads any file: the program runs as an ordinary user.
     TempTree home;
     home.file("VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
     chmod((home.path() + "/VORK.CFG").c_str(), 0200);
-    Result run = RunHeadless(In(home, "x Esc"));
+    vt::GiveTo(home.path(), vt::OrdinaryUser());
+    Options o = In(home, "x Esc");
+    o.uid = static_cast<int>(vt::OrdinaryUser());
+    Result run = RunHeadless(o);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(ShowsNotice(run));
   }

@@ -55,6 +55,37 @@ TEST(Play, TaggedFilesGoInPlayOrderAndTheBatchFileStartsThePlayer) {
   EXPECT_EQ(m.tree.read("HOME/VORK.CFG"), "C:\\MODS\r\n -S22000 -I7\r\nDMP.EXE\r\n0\r\n");
 }
 
+// Files that hold three numbers play at each of them, the third included,
+// after Backspace as well. The list reads [C:\] . .. A.MOD B.MOD C.MOD SUB;
+// Space tags and moves down.
+TEST(Play, EveryNumberOfAFilePlaysInItsPlace) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    const char* played;  // the files of the play list, in order
+  } cases[] = {
+      {"A 1 3 5, B 2 4, C 6", "Down Down Down Space Space Up Up Space Space Up Up Space Down Space",
+       "ABABAC"},
+      {"A 1 2 3, B 4", "Down Down Down Space Up Space Up Space Space", "AAAB"},
+      {"C 1, A 2 4 6, B 3 5, then Backspace on C",
+       "Down Down Down Down Down Space Up Up Up Space Space Up Up Space Space Up Up Space "
+       "Down Backspace",
+       "ABABA"},
+      {"A 1 3 5, B 2 4 6, C 7, then Backspace on A",
+       "Down Down Down Space Space Up Up Space Space Up Up Space Space Space Up Up Up Backspace",
+       "ABABBC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    Result run = RunHeadless(m.options(std::string(c.keys) + " Enter"));
+    EXPECT_EQ(run.exit_code, 3);
+    std::string want;
+    for (const char* f = c.played; *f; ++f) want += std::string("C:\\MODS\\") + *f + ".MOD\r\n";
+    EXPECT_EQ(m.list(), want);
+  }
+}
+
 TEST(Play, TagsPlayWhereverTheHighlightIs) {
   Machine m;
   Result run = RunHeadless(m.options("Down Down Down Down Space Down Enter"));  // B, then on SUB

@@ -16,6 +16,7 @@
 
 #include "common/start_token.h"
 #include "platform/headless_trace.h"
+#include "tests/support/temp.h"
 #include "tests/support/users.h"
 
 extern char** environ;
@@ -93,9 +94,15 @@ void parse_trace(const std::string& bytes, Result& run) {
 }  // namespace
 
 Result RunHeadless(const Options& o) {
-  char dir_template[] = "/tmp/vrXXXXXX";
-  if (!mkdtemp(dir_template)) throw std::runtime_error("mkdtemp failed");
-  std::string dir = dir_template;
+  // The run's scratch directory goes however the run ends, a throw included.
+  struct Scratch {
+    std::string path = MakeTempDir("vr");
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } scratch;
+  const std::string& dir = scratch.path;
   std::string keys = dir + "/keys", trace = dir + "/trace", err = dir + "/stderr";
   {
     std::ofstream(keys) << o.keys;
@@ -113,6 +120,15 @@ Result RunHeadless(const Options& o) {
   env.push_back("VORK_TRACE=" + trace);
   env.push_back("VORK_CLOCK=" + o.clock);
   if (!o.drives.empty()) env.push_back("VORK_DRIVES=" + o.drives);
+  bool other_user = o.uid >= 0 && static_cast<uid_t>(o.uid) != geteuid();
+  bool own_runtime_dir = false;
+  for (const auto& [k, v] : o.env) own_runtime_dir |= k == "XDG_RUNTIME_DIR" || k == "VORK_PROGRAMS";
+  if (other_user && !own_runtime_dir) {
+    // Another user finds the build's programs directory not its own and
+    // makes a private one: here, in the run's directory, never in /tmp.
+    std::erase_if(env, [](const std::string& v) { return v.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+    env.push_back("XDG_RUNTIME_DIR=" + dir);
+  }
   for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& v : env) envp.push_back(v.data());
@@ -127,7 +143,7 @@ Result RunHeadless(const Options& o) {
   argv.push_back(nullptr);
 
   pid_t pid;
-  if (o.uid >= 0 && static_cast<uid_t>(o.uid) != geteuid()) {
+  if (other_user) {
     GiveTo(dir, o.uid);
     pid = fork();
     if (pid == 0) {
@@ -159,16 +175,18 @@ Result RunHeadless(const Options& o) {
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   parse_trace(slurp(trace), run);
   run.stderr_text = slurp(err);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return run;
 }
 
-TempTree::TempTree() {
+TempTree::TempTree(const std::string& base) {
   // Short names: a DOS name of its own, never an alias that shifts as other
   // tests add and remove their trees.
-  char t[] = "/tmp/vkXXXXXX";
-  if (!mkdtemp(t)) throw std::runtime_error("mkdtemp failed");
+  if (base.empty()) {
+    path_ = MakeTempDir("vk");
+    return;
+  }
+  std::string t = base + "/vkXXXXXX";
+  if (!mkdtemp(t.data())) throw std::runtime_error("cannot make a directory like " + t);
   path_ = t;
 }
 

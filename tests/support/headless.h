@@ -47,10 +47,11 @@ struct Options {
 
 Result RunHeadless(const Options& options);
 
-// A host directory tree for one test, removed at its end.
+// A host directory tree for one test, removed at its end: in $TMPDIR (or
+// /tmp), or in `base` when given.
 class TempTree {
  public:
-  TempTree();
+  explicit TempTree(const std::string& base = "");
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;

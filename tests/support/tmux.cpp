@@ -6,8 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/temp.h"
 
 namespace vt {
 namespace {
@@ -26,7 +29,7 @@ std::string Quote(const std::string& s) {
 bool Tmux::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 std::string Tmux::Run(const std::vector<std::string>& args) {
-  std::string cmd = "tmux -L " + socket_ + " -f /dev/null";
+  std::string cmd = "tmux -S " + Quote(socket_) + " -f /dev/null";
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " 2>&1";
   std::string out;
@@ -41,8 +44,10 @@ std::string Tmux::Run(const std::vector<std::string>& args) {
 
 Tmux::Tmux(const std::vector<std::string>& command, const std::string& cwd,
            const std::vector<std::string>& env, int width, int height) {
-  static int counter = 0;
-  socket_ = "vork-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  // The socket in a directory of the test's own, not tmux's shared
+  // per-user one, so that nothing of the server outlives the test.
+  dir_ = MakeTempDir("vt");
+  socket_ = dir_ + "/socket";
   std::string shell = "cd " + Quote(cwd) + " && exec env TERM=xterm-256color LANG=C.UTF-8";
   for (const auto& e : env) shell += " " + Quote(e);
   for (const auto& c : command) shell += " " + Quote(c);
@@ -52,7 +57,11 @@ Tmux::Tmux(const std::vector<std::string>& command, const std::string& cwd,
   Run({"set-option", "-g", "escape-time", "0"});
 }
 
-Tmux::~Tmux() { Run({"kill-server"}); }
+Tmux::~Tmux() {
+  Run({"kill-server"});
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
 
 void Tmux::Send(const std::string& keys, bool literal) {
   if (literal) Run({"send-keys", "-l", keys});

@@ -36,6 +36,7 @@ class Tmux {
 
  private:
   std::string Run(const std::vector<std::string>& args);
+  std::string dir_;     // the server's own scratch directory, removed at the end
   std::string socket_;
 };
 

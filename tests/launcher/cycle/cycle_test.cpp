@@ -120,6 +120,21 @@ TEST_F(Cycle, MenuProgramGetsTheTokenWhateverTheLauncherWasGiven) {
   }
 }
 
+TEST_F(Cycle, ArgumentsOtherThanAFirstHelpOrVersionAreIgnored) {
+  const Strings cases[] = {{"-h"}, {"--HELP"}, {"help"}, {"--versio"}, {"-", "--help"},
+                           {"x", "--version"}, {""}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    fs::remove(tree.path() + "/log");
+    Fixture("home/vorkui.exe");
+    env = {{"FIXTURE_VORKUI", "1"}};
+    vt::Result r = Launch(args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(Runs("VORKUI.EXE").size(), 1u) << "the menu program starts as without arguments";
+    EXPECT_EQ(r.line_output, "");
+  }
+}
+
 TEST_F(Cycle, MenuProgramOnPathIsFound) {
   Fixture("prog/vorkui.exe");
   RealInterpreter();
