@@ -301,6 +301,10 @@ TEST_F(Files, TheFileThereFirstKeepsAnAliasAskedForTwice) {
       GTEST_SKIP() << "no birth times on this file system";
     Session("C=" + d.path());
     EXPECT_EQ(ReadAll(("C:\\" + shared).c_str()), "first") << c.first;
+    // Birth times come from the kernel's coarse clock: a file made in the
+    // same tick would tie, and the tie goes by inode, which a freed one
+    // reused can turn around.
+    usleep(30000);
     d.file(c.second, "second");
     EXPECT_EQ(ReadAll(("C:\\" + shared).c_str()), "first") << c.first << ", then " << c.second;
     EXPECT_EQ(ReadAll(("C:\\" + dosfs::alias_candidate(c.second, 1)).c_str()), "second")

@@ -122,7 +122,7 @@ Result RunHeadless(const Options& o) {
   if (!o.drives.empty()) env.push_back("VORK_DRIVES=" + o.drives);
   bool other_user = o.uid >= 0 && static_cast<uid_t>(o.uid) != geteuid();
   bool own_runtime_dir = false;
-  for (const auto& [k, v] : o.env) own_runtime_dir |= k == "XDG_RUNTIME_DIR" || k == "VORK_PROGRAMS";
+  for (const auto& [k, v] : o.env) own_runtime_dir |= k == "XDG_RUNTIME_DIR" || k == "VORK_PROGRAMS" || k == "TMPDIR";
   if (other_user && !own_runtime_dir) {
     // Another user finds the build's programs directory not its own and
     // makes a private one: here, in the run's directory, never in /tmp.

@@ -286,6 +286,7 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   o.cwd = tree.path() + "/home";
   o.env = env;
   o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+  o.env.push_back({"XDG_RUNTIME_DIR", tree.path() + "/run"});
   o.uid = static_cast<int>(user);
   vt::Result r = vt::RunHeadless(o);
   if (old_run)
@@ -488,6 +489,7 @@ struct SquattedPrivateDir : Cycle {
     o.cwd = tree.path() + "/home";
     o.env = env;
     o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
+    o.env.push_back({"TMPDIR", tmpdir});
     o.uid = static_cast<int>(kUser);
     return vt::RunHeadless(o);
   }
