@@ -63,7 +63,8 @@ WAIT_CODE int release_code(dl_phdr_info* info, size_t, void*) {
       if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL))) return 0;
   }
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  if (name[0] == '\0') {
+  const bool program = name[0] == '\0';
+  if (program) {
     uintptr_t lo = reinterpret_cast<uintptr_t>(__start_vork_wait) & ~(page - 1);
     uintptr_t hi = (reinterpret_cast<uintptr_t>(__stop_vork_wait) + page - 1) & ~(page - 1);
     madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_RANDOM);  // a mapping of its own
@@ -80,8 +81,17 @@ WAIT_CODE int release_code(dl_phdr_info* info, size_t, void*) {
     ranges[count][1] = (info->dlpi_addr + ph.p_vaddr + ph.p_memsz + page - 1) & ~(page - 1);
     ++count;
   }
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
+    // The program's pages are nobody else's: each is made a mapping of its
+    // own (neighbours differ in their read-ahead advice), so that a page the
+    // wait touches brings back that page alone. The libraries' are shared.
+    if (program)
+      for (uintptr_t p = ranges[i][0]; p < ranges[i][1]; p += page)
+        if (p < reinterpret_cast<uintptr_t>(__start_vork_wait) - page ||
+            p >= reinterpret_cast<uintptr_t>(__stop_vork_wait) + page)
+          madvise(reinterpret_cast<void*>(p), page, (p / page) % 2 ? MADV_RANDOM : MADV_NORMAL);
     madvise(reinterpret_cast<void*>(ranges[i][0]), ranges[i][1] - ranges[i][0], MADV_DONTNEED);
+  }
   return 0;
 }
 
