@@ -1,5 +1,6 @@
 // The launcher loop: start-up, the cycle between the menu program and the
-// batch file, and the clean-up after each batch run.
+// batch file, and the clean-up of the two files where the menu program
+// writes them.
 #include "launcher/launcher.h"
 
 #include <cstring>
@@ -118,7 +119,9 @@ static bool FindFreshBatch(bool OldBatchStayed) {
   for (const char* p = CandidatePath; *p != '\0'; p++)
     if (*p == '\\' || *p == ':') Started = p + 1;
   bool Direct = SameText(Started, MenuProgramName);
-  if (Direct ? !MakeDirOfFileCurrent(CandidatePath) : !MakeCurrent(LauncherDir)) return false;
+  if (Direct ? !MakeDirOfFileCurrent(CandidatePath)
+             : LauncherDir[0] == '\0' || !MakeCurrent(LauncherDir))
+    return false;
   GetCurrentDirText(FoundDir);
   bool Same = SameText(FoundDir, MenuDir);
   std::strcpy(MenuDir, FoundDir);
