@@ -45,12 +45,13 @@ backend::Backend* g_backend = nullptr;  // for the signal handlers
 // While a parent waits for its child it runs almost none of its code. The
 // code's pages are let go (they stay in the page cache, clean and shared);
 // those around what the wait runs come straight back, the rest of the
-// libraries' do not. What the wait runs (EXEC and this) lies in a section of
-// its own, kept a mapping of its own, so that the kernel's fault-around
-// brings back only those pages and not the 64 KB around them; the calls it
-// makes go through the GOT, never the PLT's page (see CMakeLists.txt).
+// libraries' do not. What the wait runs (EXEC and this) lies together in a
+// section of its own, so that it takes few pages, and each page of the
+// program is kept a mapping of its own, so that the kernel's fault-around
+// brings back the pages touched and not the 64 KB around each; the calls
+// the wait makes go through the GOT, never the PLT's page (see
+// CMakeLists.txt).
 #define WAIT_CODE __attribute__((section("vork_wait"), noinline))
-extern "C" char __start_vork_wait[], __stop_vork_wait[];
 
 WAIT_CODE int release_code(dl_phdr_info* info, size_t, void*) {
   const char* name = info->dlpi_name;
@@ -64,11 +65,6 @@ WAIT_CODE int release_code(dl_phdr_info* info, size_t, void*) {
   }
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const bool program = name[0] == '\0';
-  if (program) {
-    uintptr_t lo = reinterpret_cast<uintptr_t>(__start_vork_wait) & ~(page - 1);
-    uintptr_t hi = (reinterpret_cast<uintptr_t>(__stop_vork_wait) + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_RANDOM);  // a mapping of its own
-  }
   // Only segments that are never written (code and read-only data):
   // dropping a written page would bring back the file's bytes in its place.
   // The headers lie in the first of them, so the ranges are taken first.
@@ -87,9 +83,7 @@ WAIT_CODE int release_code(dl_phdr_info* info, size_t, void*) {
     // wait touches brings back that page alone. The libraries' are shared.
     if (program)
       for (uintptr_t p = ranges[i][0]; p < ranges[i][1]; p += page)
-        if (p < reinterpret_cast<uintptr_t>(__start_vork_wait) - page ||
-            p >= reinterpret_cast<uintptr_t>(__stop_vork_wait) + page)
-          madvise(reinterpret_cast<void*>(p), page, (p / page) % 2 ? MADV_RANDOM : MADV_NORMAL);
+        madvise(reinterpret_cast<void*>(p), page, (p / page) % 2 ? MADV_RANDOM : MADV_NORMAL);
     madvise(reinterpret_cast<void*>(ranges[i][0]), ranges[i][1] - ranges[i][0], MADV_DONTNEED);
   }
   return 0;
