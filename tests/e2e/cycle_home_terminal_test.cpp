@@ -90,8 +90,9 @@ std::vector<int> Descendants(int pid) {
 
 int ProcessOf(Tmux& tmux, const std::string& program) {
   for (int pid : Descendants(tmux.Pid())) {
-    std::string exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename();
-    if (exe == program) return pid;
+    std::error_code gone;  // a process may end while we look
+    fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", gone);
+    if (!gone && exe.filename() == program) return pid;
   }
   return -1;
 }
