@@ -1,5 +1,6 @@
 // The launcher loop: start-up, the cycle between the menu program and the
-// batch file, and the clean-up after each batch run.
+// batch file, and the clean-up of the two files where the menu program
+// writes them.
 #include "launcher/launcher.h"
 
 #include <cstring>
@@ -15,9 +16,6 @@ const char* EnvironmentSegment;
 pc::IntHandler SavedBreakVector;
 uint16_t ChildStatus;
 int FailedStarts;
-char ProgramDir[CandidatePathSize];
-static char CurrentDir[3 + 256 + 1];
-static char ProgramDirName[CandidatePathSize];
 
 static_assert(sizeof(TailBuffer) >= sizeof(dos::FindData), "the tail buffer is the DTA too");
 
@@ -50,42 +48,85 @@ void DeleteMatchingFiles(const char* name) {
   }
 }
 
-// The directory of VORK.EXE with its backslash, or empty when a name would
-// not fit behind it in CandidatePath.
-static void FindProgramDir() {
-  const char* Path = dos::program_path();
-  int End = 0;
-  for (int i = 0; Path[i] != '\0'; i++)
-    if (Path[i] == '\\' || Path[i] == ':') End = i + 1;
-  ProgramDir[0] = '\0';
-  if (End == 0 || End + 12 > CandidatePathSize) return;
-  std::memcpy(ProgramDir, Path, End);
-  ProgramDir[End] = '\0';
+// Drive and directory texts as "C:\HOME", for making a place current again.
+constexpr int DirTextSize = 3 + 256;
+static char HomeDir[DirTextSize];      // current when the launcher started
+static char LauncherDir[DirTextSize];  // of VORK.EXE; empty when it cannot be reached
+static char MenuDir[DirTextSize];      // where the menu program writes its two files
+static char FoundDir[DirTextSize];
+static char WorkPath[DirTextSize];
+
+static void GetCurrentDirText(char* out) {
+  out[0] = static_cast<char>('A' + dos::current_drive());
+  out[1] = ':';
+  out[2] = '\\';
+  if (dos::get_current_dir(0, out + 3) != dos::kOk) out[3] = '\0';
 }
 
-static bool ProgramDirIsCurrent() {
-  CurrentDir[0] = static_cast<char>('A' + dos::current_drive());
-  CurrentDir[1] = ':';
-  CurrentDir[2] = '\\';
-  if (dos::get_current_dir(0, CurrentDir + 3) != dos::kOk) return false;
-  int Len = static_cast<int>(std::strlen(CurrentDir));
-  if (CurrentDir[Len - 1] != '\\') {
-    CurrentDir[Len++] = '\\';
-    CurrentDir[Len] = '\0';
+// Makes "C:\DIR", "C:", "\DIR" or a relative "DIR" current, the drive too.
+static bool MakeCurrent(const char* path) {
+  if (path[0] != '\0' && path[1] == ':') {
+    uint8_t Drive = static_cast<uint8_t>(UpCase(path[0]) - 'A');
+    dos::set_current_drive(Drive);
+    if (dos::current_drive() != Drive) return false;
+    path += 2;
   }
-  for (int i = 0; i <= Len; i++)
-    if (UpCase(CurrentDir[i]) != UpCase(ProgramDir[i])) return false;
-  return true;
+  return *path == '\0' || dos::change_dir(path) == dos::kOk;
 }
 
-// Installed where the user cannot write, the menu program writes the two
-// files into a programs directory of the user's own while the batch file
-// ends in the start-up directory. They go from there too, or a later start
-// that fails would find the old batch file along PATH and play it again.
-static void DeleteInProgramDir(const char* name) {
-  std::strcpy(ProgramDirName, ProgramDir);
-  std::strcat(ProgramDirName, name);
-  DeleteMatchingFiles(ProgramDirName);
+// Makes the drive and directory in front of the file name in `path` current.
+static bool MakeDirOfFileCurrent(const char* path) {
+  int End = 0;
+  for (int i = 0; path[i] != '\0'; i++)
+    if (path[i] == '\\' || path[i] == ':') End = i + 1;
+  if (End >= DirTextSize) return false;
+  std::memcpy(WorkPath, path, End);
+  WorkPath[End] = '\0';
+  if (End > 1 && WorkPath[End - 1] == '\\' && WorkPath[End - 2] != ':') WorkPath[End - 1] = '\0';
+  return MakeCurrent(WorkPath);
+}
+
+static bool SameText(const char* a, const char* b) {
+  for (; *a != '\0' && UpCase(*a) == UpCase(*b); a++, b++) {
+  }
+  return UpCase(*a) == UpCase(*b);
+}
+
+static bool BatchFileHere() {
+  dos::set_dta(TailBuffer);
+  return dos::find_first(BatchFileName, 0) == dos::kOk;
+}
+
+// The menu program writes its play list and batch file into its own
+// directory, so that is the only place they are deleted from: a file of
+// either name that the user keeps elsewhere is never touched. Answers
+// whether a batch file stays there all the same (a read-only one), which
+// the next run then cannot have written.
+static bool ClearMenuDir() {
+  if (MenuDir[0] == '\0' || !MakeCurrent(MenuDir)) return false;
+  DeleteMatchingFiles(PlayListName);
+  DeleteMatchingFiles(BatchFileName);
+  return BatchFileHere();
+}
+
+// After a run of the menu program: its directory made current, and whether
+// it holds a batch file that this run wrote. Found directly, the menu
+// program lies where RunProgram started it, relative to the home directory;
+// started through the interpreter, it is taken to lie beside the launcher.
+static bool FindFreshBatch(bool OldBatchStayed) {
+  MakeCurrent(HomeDir);
+  const char* Started = CandidatePath;
+  for (const char* p = CandidatePath; *p != '\0'; p++)
+    if (*p == '\\' || *p == ':') Started = p + 1;
+  bool Direct = SameText(Started, MenuProgramName);
+  if (Direct ? !MakeDirOfFileCurrent(CandidatePath)
+             : LauncherDir[0] == '\0' || !MakeCurrent(LauncherDir))
+    return false;
+  GetCurrentDirText(FoundDir);
+  bool Same = SameText(FoundDir, MenuDir);
+  std::strcpy(MenuDir, FoundDir);
+  if (!BatchFileHere()) return false;
+  return !(Same && OldBatchStayed);
 }
 
 static void SetTailText(const char* text) {
@@ -96,7 +137,11 @@ void LauncherMain() {
   dos::resize_memory(ResidentParagraphs);
   EnvironmentSegment = dos::environment();
   dos::set_dta(TailBuffer);
-  FindProgramDir();
+  GetCurrentDirText(HomeDir);
+  if (MakeDirOfFileCurrent(dos::program_path())) GetCurrentDirText(LauncherDir);
+  // A session killed during play left its two files beside the programs.
+  std::strcpy(MenuDir, LauncherDir);
+  MakeCurrent(HomeDir);
   dos::set_break_check(false);
   if (SavedBreakVector == nullptr) {
     SavedBreakVector = pc::get_int_vector(0x23);
@@ -104,6 +149,10 @@ void LauncherMain() {
   }
 
   for (;;) {
+    bool OldBatchStayed = ClearMenuDir();
+    // Home again, whatever the batch file or a broken-off run left current:
+    // that is where the menu program keeps VORK.CFG.
+    MakeCurrent(HomeDir);
     SetTailText(" ");
     std::strcat(reinterpret_cast<char*>(TailBuffer + 1), StartToken);
     std::strcat(reinterpret_cast<char*>(TailBuffer + 1), " \r");
@@ -112,21 +161,19 @@ void LauncherMain() {
 
     // A menu program that fails on every start (a bad VORK.CFG, say) would
     // keep the cycle going for ever, and Ctrl-Break cannot end us. A play
-    // request is exactly 3, so it always gets its batch run and resets the
-    // count; after FailedStartLimit failures in a row we give up.
+    // request is exactly 3 and resets the count; after FailedStartLimit
+    // failures in a row we give up.
     if (ChildStatus == 3)
       FailedStarts = 0;
     else if (++FailedStarts >= FailedStartLimit)
       break;
 
+    // Only a batch file this run wrote is played: after a Ctrl-Break or a
+    // crash there is none, and an old one must never play again. It runs
+    // from the menu program's directory, so the interpreter finds it first.
+    if (!FindFreshBatch(OldBatchStayed)) continue;
     SetTailText(" \r");
     RunProgram(BatchFileName, reinterpret_cast<char*>(TailBuffer + 1));
-    DeleteMatchingFiles(PlayListName);
-    DeleteMatchingFiles(BatchFileName);
-    if (ProgramDir[0] != '\0' && !ProgramDirIsCurrent()) {
-      DeleteInProgramDir(PlayListName);
-      DeleteInProgramDir(BatchFileName);
-    }
   }
   dos::terminate(0);
 }

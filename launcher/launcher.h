@@ -23,7 +23,6 @@ extern uint8_t TailBuffer[1 + TailTextSize];
 extern const char* EnvironmentSegment;
 extern pc::IntHandler SavedBreakVector;
 extern uint16_t ChildStatus;
-extern char ProgramDir[CandidatePathSize];  // of VORK.EXE, ending in '\'
 
 // How many starts of the menu program in a row may end in a failure (a status
 // of 3 or more that is not a play request) before the launcher gives up.

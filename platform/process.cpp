@@ -45,8 +45,15 @@ backend::Backend* g_backend = nullptr;  // for the signal handlers
 // While a parent waits for its child it runs almost none of its code. The
 // code's pages are let go (they stay in the page cache, clean and shared);
 // those around what the wait runs come straight back, the rest of the
-// libraries' do not.
-int release_code(dl_phdr_info* info, size_t, void*) {
+// libraries' do not. What the wait runs (EXEC and this) lies together in a
+// section of its own, so that it takes few pages, and each page of the
+// program is kept a mapping of its own, so that the kernel's fault-around
+// brings back the pages touched and not the 64 KB around each; the calls
+// the wait makes go through the GOT, never the PLT's page (see
+// CMakeLists.txt).
+#define WAIT_CODE __attribute__((section("vork_wait"), noinline))
+
+WAIT_CODE int release_code(dl_phdr_info* info, size_t, void*) {
   const char* name = info->dlpi_name;
   bool file = name[0] == '\0' || name[0] == '/';  // the program or a library; not the vDSO
   if (!file) return 0;
@@ -57,16 +64,64 @@ int release_code(dl_phdr_info* info, size_t, void*) {
       if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL))) return 0;
   }
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
+  const bool program = name[0] == '\0';
+  // Only segments that are never written (code and read-only data):
+  // dropping a written page would bring back the file's bytes in its place.
+  // The headers lie in the first of them, so the ranges are taken first.
+  uintptr_t ranges[16][2];
+  int count = 0;
+  for (int i = 0; i < info->dlpi_phnum && count < 16; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    // Only segments that are never written: dropping a written page would
-    // bring back the file's bytes in its place.
-    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X) || (ph.p_flags & PF_W)) continue;
-    uintptr_t lo = (info->dlpi_addr + ph.p_vaddr) & ~(page - 1);
-    uintptr_t hi = (info->dlpi_addr + ph.p_vaddr + ph.p_memsz + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W)) continue;
+    ranges[count][0] = (info->dlpi_addr + ph.p_vaddr) & ~(page - 1);
+    ranges[count][1] = (info->dlpi_addr + ph.p_vaddr + ph.p_memsz + page - 1) & ~(page - 1);
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) {
+    // The program's pages are nobody else's: each is made a mapping of its
+    // own (neighbours differ in their read-ahead advice), so that a page the
+    // wait touches brings back that page alone. The libraries' are shared.
+    if (program)
+      for (uintptr_t p = ranges[i][0]; p < ranges[i][1]; p += page)
+        madvise(reinterpret_cast<void*>(p), page, (p / page) % 2 ? MADV_RANDOM : MADV_NORMAL);
+    madvise(reinterpret_cast<void*>(ranges[i][0]), ranges[i][1] - ranges[i][0], MADV_DONTNEED);
   }
   return 0;
+}
+
+WAIT_CODE uintptr_t address_below_here() {
+  volatile char here = 0;
+  return reinterpret_cast<uintptr_t>(&here);
+}
+
+// The stack below the wait was used by what ran before it and is dead: its
+// pages go too (they come back as zeros when used again). The stack's
+// mapping is read from /proc/self/maps, without the heap.
+WAIT_CODE void release_stack() {
+  int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buf[2048];
+  size_t held = 0;
+  uintptr_t low = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buf + held, sizeof buf - 1 - held);
+    if (n <= 0) break;
+    held += static_cast<size_t>(n);
+    buf[held] = '\0';
+    char* line = buf;
+    for (char* end; (end = std::strchr(line, '\n')) != nullptr; line = end + 1) {
+      *end = '\0';
+      if (std::strstr(line, "[stack]")) low = std::strtoull(line, nullptr, 16);
+    }
+    held = static_cast<size_t>(buf + held - line);
+    std::memmove(buf, line, held);
+    if (held == sizeof buf - 1) held = 0;  // a line that long names no stack
+  }
+  ::close(fd);
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Two pages below the deepest frame of the wait so far, madvise's included.
+  uintptr_t high = (address_below_here() & ~(page - 1)) - 2 * page;
+  if (low != 0 && low < high) madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
 }
 
 char upper(char c) {
@@ -251,7 +306,7 @@ const uint8_t* fcb1() { return g_fcb1; }
 const uint8_t* fcb2() { return g_fcb2; }
 const char* environment() { return session::get().dos.environment; }
 
-Error exec(const char* path, const ExecParams& params) {
+WAIT_CODE Error exec(const char* path, const ExecParams& params) {
   std::string host_path;
   Error e = host::resolve(path, host_path);
   if (e) return e == kPathNotFound ? kPathNotFound : kFileNotFound;
@@ -370,6 +425,7 @@ Error exec(const char* path, const ExecParams& params) {
   std::string().swap(cwd);
   std::string().swap(psp);
   malloc_trim(0);
+  release_stack();
   dl_iterate_phdr(release_code, nullptr);
   int status = 0;
   for (;;) {

@@ -16,7 +16,7 @@ constexpr int kDrives = 26;
 // Host directories of mounts and of the programs; longer ones are refused.
 constexpr int kHostPathMax = 1024;
 constexpr int kDosDirMax = 256;  // a current directory without drive, NUL included
-constexpr int kEnvironmentSize = 4096;
+constexpr int kEnvironmentSize = 32768;  // as large as DOS lets it grow
 
 struct Drive {
   bool mounted;

@@ -260,6 +260,88 @@ void EnterToPlayerAndBackToTheBrowser(benchmark::State& state) {
 }
 BENCHMARK(EnterToPlayerAndBackToTheBrowser)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Private_Clean + Private_Dirty in kB from /proc/PID/smaps_rollup: what the
+// process holds that no other shares.
+long PrivateKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string key;
+  long value, total = 0;
+  bool seen = false;
+  while (in >> key) {
+    if ((key == "Private_Clean:" || key == "Private_Dirty:") && in >> value) {
+      total += value;
+      seen = true;
+    } else {
+      in.ignore(1 << 20, '\n');
+    }
+  }
+  return seen ? total : -1;
+}
+
+pid_t ChildOf(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                   "/children");
+  pid_t child = -1;
+  in >> child;
+  return child;
+}
+
+// While the player plays, in a real terminal: the launcher and the
+// interpreter that waits for the player to end, beside a `sleep`.
+void LauncherAndInterpreterWhileThePlayerRuns(benchmark::State& state) {
+  long launcher = 0, interpreter = 0, sleeper_kb = 0;
+  for (auto _ : state) {
+    Tree tree;
+    for (const char* p : {"VORK.EXE", "COMMAND.COM"}) tree.Copy(Dos(p), std::string("PROG/") + p);
+    tree.Copy(FIXTURE_PROGRAM, "PROG/vorkui.exe");
+    tree.Copy(FIXTURE_PROGRAM, "PROG/DMP.EXE");
+    Terminal t;
+    winsize ws{25, 80, 0, 0};
+    t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
+    if (t.pid == 0) {
+      if (chdir(tree.path.c_str()) != 0) _exit(127);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("VORK_DRIVES", ("C=" + tree.path).c_str(), 1);
+      setenv("FIXTURE_LOG", (tree.path + "/log").c_str(), 1);
+      setenv("FIXTURE_VORKUI", "play-own,1", 1);
+      setenv("FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP", 1);
+      setenv("FIXTURE_DMP", "sleep:1500", 1);
+      unsetenv("VORK_DISPLAY");
+      std::string program = tree.path + "/PROG/VORK.EXE";
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (!WaitForLine(tree, "DMP.EXE ", 1, 5000)) {
+      state.SkipWithError("the player did not start");
+      return;
+    }
+    t.Settle(300, 1000);  // the wait has settled: no code runs now but the waits'
+    pid_t shell = ChildOf(t.pid);
+    launcher = PrivateKb(t.pid);
+    interpreter = shell > 0 ? PrivateKb(shell) : -1;
+
+    char sleep_path[] = "/bin/sleep", arg[] = "5";
+    char* sleep_argv[] = {sleep_path, arg, nullptr};
+    pid_t sleeper;
+    posix_spawn(&sleeper, sleep_path, nullptr, nullptr, sleep_argv, environ);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    sleeper_kb = PrivateKb(sleeper);
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, nullptr, 0);
+    t.Settle(200, 5000);
+    if (launcher < 0 || interpreter < 0 || sleeper_kb <= 0) {
+      state.SkipWithError("could not read smaps_rollup while the player ran");
+      return;
+    }
+  }
+  state.counters["launcher_private_kB"] = static_cast<double>(launcher);
+  state.counters["interpreter_private_kB"] = static_cast<double>(interpreter);
+  state.counters["sleep_private_kB"] = static_cast<double>(sleeper_kb);
+  state.counters["private_ratio"] = static_cast<double>(launcher + interpreter) / sleeper_kb;
+  state.SetLabel("target: private_ratio <= 3");
+}
+BENCHMARK(LauncherAndInterpreterWhileThePlayerRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

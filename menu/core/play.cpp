@@ -27,14 +27,27 @@ void ShowNoFilesBox() {
   RestoreRect(26, 10, 54, 13, saved, 116);
 }
 
+bool AnyTagged(const FileEntry* list) {
+  for (const FileEntry* p = list; p; p = p->Next)
+    if (p->Tag[0] != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void PlaySelection(FileEntry* list) {
+  // With nothing tagged, Enter on a directory or drive is Space, decided
+  // before the programs' drive is made current: a BrowseDir without a drive
+  // letter must still mean the drive being browsed.
+  if (!AnyTagged(list) && EntryAt(list, CursorIndex)->Attr >= 16) {
+    SelectEntry(list, CursorIndex);
+    return;
+  }
+  uint8_t browsedDrive = dos::current_drive();
   if (DirExists(ProgramDir)) rtl::ch_dir(ProgramDir);
   rtl::TextFile playList;
   rtl::rewrite(playList, "vorktmp.tmp");
   bool written = false;
-  bool entered = false;
 
   uint32_t n = 1;
   bool found;
@@ -52,10 +65,7 @@ void PlaySelection(FileEntry* list) {
 
   if (!written) {
     FileEntry* p = EntryAt(list, CursorIndex);
-    if (p->Attr >= 16) {
-      SelectEntry(list, CursorIndex);
-      entered = true;
-    } else if (p->Attr < 8) {
+    if (p->Attr < 8) {
       rtl::writeln(playList, FullPath(*p));
       written = true;
     }
@@ -73,7 +83,8 @@ void PlaySelection(FileEntry* list) {
     CloseDown();
     rtl::halt(3);
   }
-  if (!entered) ShowNoFilesBox();
+  ShowNoFilesBox();
+  dos::set_current_drive(browsedDrive);
   if (DirExists(BrowseDir)) rtl::ch_dir(BrowseDir);
   else rtl::ch_dir("\\");
 }

@@ -79,6 +79,9 @@ void FindProgramDir() {
     ProgramDir = rtl::get_dir(0);
   else
     ProgramDir = path.substr(0, last);
+  // A root is held with its backslash: a bare "C:" would make only the
+  // drive current, and the two files would land in the browsed directory.
+  if (last >= 0 && (ProgramDir.empty() || ProgramDir.ends_with(':'))) ProgramDir += '\\';
 }
 
 void VorkUi() {

@@ -22,6 +22,19 @@ constexpr AboutLine AboutText[5] = {
     {28, 17, "     but do not sell."},
 };
 
+// Set when a dialog that may refill the list ran while the menu was open.
+bool ListMayHaveChanged;
+
+void FileMaskItem() {
+  ListMayHaveChanged = true;
+  FileMaskDialog();
+}
+
+void ChangeDirItem() {
+  ListMayHaveChanged = true;
+  ChangeDirDialog();
+}
+
 }  // namespace
 
 void AboutBox() {
@@ -40,16 +53,21 @@ void AboutBox() {
 
 void FileMenu(uint8_t& NextMenu) {
   const Str Items[4] = {"^About VORK", "^File mask", "^Change directory", "E^xeunt --   Alt-X"};
-  const MenuAction Actions[4] = {AboutBox, FileMaskDialog, ChangeDirDialog, QuitCommand};
+  const MenuAction Actions[4] = {AboutBox, FileMaskItem, ChangeDirItem, QuitCommand};
   char HotKeys[4];
   ScreenCell Saved[161];
   uint8_t Sel = 0;
 
   NextMenu = 0;
+  ListMayHaveChanged = false;
   SaveRect(0, 1, 22, 7, Saved, 161);
   DrawWindow(0, 1, 20, 6, 0x78);
   PullDownMenu(0, 1, 18, Items, Actions, HotKeys, 4, true, Sel);
   RestoreRect(0, 1, 22, 7, Saved, 161);
+  // A dialog may have refilled the list while the menu was open: what lay
+  // under the menu is then the old list, so the list is drawn again before
+  // a neighbouring menu opens over it.
+  if (ListMayHaveChanged) DrawFileList(FileList);
   if (Sel == MenuLeft) {
     NextMenu = 3;
     HighlightMenuTitle(3);

@@ -184,6 +184,21 @@ void set_current(session::Kernel& k, const std::string& dos_path) {
     std::memcpy(k.drives[d].current_dir, dir.c_str(), dir.size() + 1);
 }
 
+// The start directory is where the settings live: one no drive reaches, or
+// whose DOS path leaves no room for a file name in it, gets a drive of its
+// own (Y:, beside the programs' Z:) and is made current there.
+bool start_dir_on_its_own_drive(session::Kernel& k, const char* cwd) {
+  std::string dos = dosfs::to_dos(k, cwd);
+  if (!dos.empty() && dos.size() + 1 + 12 <= dosfs::kDosTextMax) return false;
+  for (int d = session::kDrives - 2; d >= 2; --d) {
+    if (k.drives[d].mounted) continue;
+    if (!mount(k.drives[d], cwd, "")) return false;
+    k.current_drive = static_cast<uint8_t>(d);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void dos_init_drives(session::State& s) {
@@ -201,7 +216,9 @@ void dos_init_drives(session::State& s) {
 
   k.current_drive = static_cast<uint8_t>(first_drive(k));
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd)) {
+  bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+  if (have_cwd && start_dir_on_its_own_drive(k, cwd)) have_cwd = false;
+  if (have_cwd) {
     // The deepest directory on the way to it that DOS can name.
     std::string dir = cwd;
     for (;;) {

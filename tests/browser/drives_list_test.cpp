@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,13 @@ class Machine {
     // mounts of "/", so that no drive of its own is added, wherever the
     // build lies.
     setenv("VORK_PROGRAMS", programs_.path().c_str(), 1);
+    // Started in the first drive's root, so that the start directory needs
+    // no drive of its own.
+    std::string first = drives.substr(2, drives.find(';') - 2);
+    std::string was = std::filesystem::current_path().string();
+    if (chdir(first.c_str()) != 0) std::perror("chdir");
     session::reset_for_tests();
+    if (chdir(was.c_str()) != 0) std::perror("chdir");
     BrowseDir = "";
     FileMask = "*.*";
     head_ = NewFileEntry();

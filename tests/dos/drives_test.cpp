@@ -174,21 +174,32 @@ TEST(Drives, CurrentDirectoryOnTheClosestMount) {
   t.dir("elsewhere");
   std::string top = Real(t.at("top")), inner = Real(t.at("top/inner"));
   const std::string deep_alias = dosfs::alias_candidate("Deep Dir", 0);
+  // D:\ and 27 names of 8: no room left in 255 characters for a file in it.
+  std::string deep = "top", nearly = "top";
+  for (int i = 0; i < 27; ++i) {
+    t.dir(deep += "/ABCDEFGH");
+    if (i == 25) nearly = deep;
+  }
   struct Case {
     std::string cwd;
     int drive;
     const char* dir;
   };
   const Case cases[] = {
+      {t.at(deep), 24, ""},
+      {t.at(nearly), 3, "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH"},
       {t.at("top"), 3, ""},
       {t.at("top/inner"), 4, ""},
       {t.at("top/inner/Deep Dir"), 4, deep_alias.c_str()},
-      {t.at("elsewhere"), 3, ""},  // reached by no drive: the first drive's root
+      {t.at("elsewhere"), 24, ""},  // reached by no drive: on a drive of its own
   };
   for (const Case& c : cases) {
     auto s = Init("D=" + top + ";E=" + inner, c.cwd);
     EXPECT_EQ(s->dos.current_drive, c.drive) << c.cwd;
     EXPECT_STREQ(s->dos.drives[c.drive].current_dir, c.dir) << c.cwd;
+    if (c.drive == 24) {
+      EXPECT_STREQ(s->dos.drives[24].host_root, Real(c.cwd).c_str());
+    }
   }
 }
 
@@ -219,7 +230,7 @@ TEST(Drives, ProgramsDirectoryIsAlwaysReachable) {
       {"C=" + mnt, deep, deep_dos.c_str(), -1},
   };
   for (const Case& c : cases) {
-    auto s = Init(c.drives, "", c.programs);
+    auto s = Init(c.drives, mnt, c.programs);
     EXPECT_STREQ(s->dos.programs_dos_dir, c.dos_dir) << c.programs;
     if (c.mounted_on >= 0) {
       EXPECT_STREQ(s->dos.drives[c.mounted_on].host_root, c.programs.c_str());

@@ -30,7 +30,7 @@ class Paths : public ::testing::Test {
     t.dir("Mods/Old Stuff");
     t.file("Mods/tune.mod", "x");
     t.dir("other");
-    Session("C=" + t.path() + ";D=" + t.at("other"));
+    Session("C=" + t.path() + ";D=" + t.at("other"), t.path());
   }
   Tree t;
 };

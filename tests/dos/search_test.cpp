@@ -42,7 +42,7 @@ class Search : public ::testing::Test {
     t.dir("Mods/sub.mod");
     t.dir("Mods/albums");
     t.file("top.txt", "12345");
-    Session("C=" + t.path() + "=Music Box;D=" + t.at("Mods"));
+    Session("C=" + t.path() + "=Music Box;D=" + t.at("Mods"), t.path());
   }
   Tree t;
 };

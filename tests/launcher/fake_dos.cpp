@@ -24,18 +24,19 @@ std::string FilePart(const std::string& s) {
   size_t at = s.find_last_of(":\\");
   return at == std::string::npos ? s : s.substr(at + 1);
 }
-std::string DirPart(const std::string& s) {
-  return s.substr(0, s.size() - FilePart(s).size());
-}
 
-// The current directory's own files carry no directory.
-std::string Canonical(const std::string& path) {
-  std::string current =
-      std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":\\" + g_dos.current_dir;
-  if (current.back() != '\\') current += '\\';
+// Full paths, so that a file stays where it is when the current directory moves.
+std::string Full(const std::string& path) {
   std::string p = Upper(path);
-  if (DirPart(p) == Upper(current)) return FilePart(p);
-  return p;
+  if (p.size() >= 2 && p[1] == ':') return p;
+  std::string drive = std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":";
+  if (!p.empty() && p[0] == '\\') return drive + p;
+  std::string current = drive + "\\" + Upper(g_dos.current_dir);
+  if (current.back() != '\\') current += '\\';
+  return current + p;
+}
+std::string Stored(const File& f) {
+  return f.name.find(':') == std::string::npos ? Upper(g_dos.files_dir) + f.name : f.name;
 }
 
 dos::Error Deliver() {
@@ -86,6 +87,7 @@ Error exec(const char* path, const ExecParams& params) {
   std::memcpy(e.fcb1.data(), params.fcb1, 37);
   std::memcpy(e.fcb2.data(), params.fcb2, 37);
   e.environment = params.environment;
+  e.dir = std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":\\" + g_dos.current_dir;
   g_dos.execs.push_back(e);
   fake::Outcome o = g_dos.on_exec ? g_dos.on_exec(e) : fake::Outcome{kFileNotFound, 0};
   if (o.error == kOk) {
@@ -113,7 +115,7 @@ Error find_first(const char* path, uint8_t attr_mask) {
   fake::g_next = 0;
   for (const auto& f : g_dos.files) {
     bool plain = (f.attr & (kAttrHidden | kAttrSystem | kAttrDirectory | kAttrVolume)) == 0;
-    if (fake::Canonical(path) == f.name && (plain || (f.attr & attr_mask)))
+    if (fake::Full(path) == fake::Stored(f) && (plain || (f.attr & attr_mask)))
       fake::g_matches.push_back(f);
   }
   if (fake::g_matches.empty()) return kFileNotFound;
@@ -126,7 +128,7 @@ Error find_next() {
 
 Error remove(const char* path) {
   for (size_t i = 0; i < g_dos.files.size(); ++i) {
-    if (g_dos.files[i].name != fake::Canonical(path)) continue;
+    if (fake::Stored(g_dos.files[i]) != fake::Full(path)) continue;
     if (g_dos.files[i].attr & kAttrReadOnly) return kAccessDenied;
     g_dos.events.push_back(std::string("remove ") + path);
     g_dos.files.erase(g_dos.files.begin() + static_cast<long>(i));
@@ -140,6 +142,18 @@ const char* program_path() {
 }
 uint8_t current_drive() {
   return g_dos.current_drive;
+}
+uint8_t set_current_drive(uint8_t drive) {
+  if (drive < 26) g_dos.current_drive = drive;
+  return 26;
+}
+Error change_dir(const char* path) {
+  std::string p = fake::Upper(path);
+  if (p.size() >= 2 && p[1] == ':') p = p.substr(2);  // the fake keeps one directory
+  std::string dir = p[0] == '\\' ? p.substr(1) : g_dos.current_dir + (g_dos.current_dir.empty() ? "" : "\\") + p;
+  while (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  g_dos.current_dir = dir;
+  return kOk;
 }
 Error get_current_dir(uint8_t drive, char out[256]) {
   if (drive != 0) return kInvalidDrive;

@@ -19,10 +19,11 @@ struct Exec {
   uint8_t after;     // the byte behind them (DOS wants a CR)
   std::array<uint8_t, 37> fcb1, fcb2;
   const char* environment;
+  std::string dir;  // current when it started, "C:\VORK"
 };
 
 struct File {
-  std::string name;  // 8.3, upper case; with "X:\DIR\" in front when not in the current directory
+  std::string name;  // 8.3, upper case; with "X:\DIR\" in front when not in `files_dir`
   uint8_t attr;
 };
 
@@ -45,6 +46,7 @@ struct Dos {
   std::string program_path = "C:\\VORK\\VORK.EXE";
   uint8_t current_drive = 2;
   std::string current_dir = "VORK";  // of the current drive
+  std::string files_dir = "C:\\VORK\\";  // where a file without a directory lies
 };
 
 Dos& state();

@@ -16,20 +16,22 @@ const char kBatch[] = "exec C:\\COMMAND.COM";
 
 struct Loop : ::testing::Test {
   std::vector<uint16_t> statuses;  // of the menu program's starts, in order
+  std::vector<bool> writes;        // which starts write the two files; else those ending with 3
   size_t next = 0;
   int exit_code = -1;
 
   void SetUp() override {
     fake::reset();
     next = 0;
+    writes.clear();
     fake::state().environment =
         std::string("PATH=C:\\VORK") + '\0' + "COMSPEC=C:\\COMMAND.COM" + '\0';
     fake::state().on_exec = [this](const fake::Exec& e) {
       if (e.path == "vorkui.exe") {
         // Past the end of the list the user quits, so no case runs for ever.
         uint16_t s = next < statuses.size() ? statuses[next] : 1;
+        if (next < writes.size() ? writes[next] : s == 3) PlayRequest();
         next++;
-        if (s == 3) PlayRequest();
         return fake::Outcome{dos::kOk, s};
       }
       if (e.path == "C:\\COMMAND.COM") return fake::Outcome{dos::kOk, 0};
@@ -60,21 +62,26 @@ Strings Cycle(std::initializer_list<Strings> parts) {
 }
 
 TEST_F(Loop, StatusDecides) {
+  // The status says whether to go on; only a batch file the run wrote is played.
   struct Case {
     uint16_t status;
+    bool wrote;
     bool batch;
   } cases[] = {
-      {0, false},     {1, false},     {2, false},     {3, true},
-      {4, true},      {255, true},    {106, true},    {0x0100, true},  // Ctrl-C, low byte 0
-      {0x0200, true}, {0x0300, true}, {0x0101, true},
+      {0, false, false},      {1, false, false},      {2, false, false},
+      {3, true, true},        {3, false, false},      {4, true, true},
+      {4, false, false},      {255, false, false},    {106, false, false},
+      {0x0100, true, true},   {0x0100, false, false},  // Ctrl-C, low byte 0
+      {0x0200, false, false}, {0x0300, false, false}, {0x0101, false, false},
+      {1, true, false},
   };
   for (const auto& c : cases) {
     SetUp();
+    writes = {c.wrote};
     Strings events = Launch({c.status, 1});
-    Strings expected = c.batch ? Strings{kMenu, kBatch, kMenu} : Strings{kMenu};
-    // Only a play request leaves files to delete.
-    if (c.status == 3) expected = Cycle({{kMenu}, kPlayed, {kMenu}});
-    EXPECT_EQ(events, expected) << "status " << c.status;
+    Strings expected = {kMenu};
+    if (c.status >= 3) expected = c.batch ? Cycle({{kMenu}, kPlayed, {kMenu}}) : Strings{kMenu, kMenu};
+    EXPECT_EQ(events, expected) << "status " << c.status << (c.wrote ? ", files written" : "");
     EXPECT_EQ(exit_code, 0) << "status " << c.status;
   }
 }
@@ -96,7 +103,8 @@ TEST_F(Loop, EveryCycleStartsTheMenuWithTheSameTail) {
   EXPECT_EQ(menus, 3);
 }
 
-TEST_F(Loop, CleanUpDeletesWhatItFinds) {
+TEST_F(Loop, FilesLeftBesideTheProgramsGoBeforeTheFirstStart) {
+  // As a session killed during play leaves them.
   struct Case {
     const char* what;
     std::vector<fake::File> files;
@@ -121,12 +129,21 @@ TEST_F(Loop, CleanUpDeletesWhatItFinds) {
   for (const auto& c : cases) {
     SetUp();
     fake::state().files = c.files;
-    Strings events = Launch({4, 1});
-    EXPECT_EQ(events, Cycle({{kMenu, kBatch}, c.removed, {kMenu}})) << c.what;
+    Strings events = Launch({1});
+    EXPECT_EQ(events, Cycle({c.removed, {kMenu}})) << c.what;
     Strings left;
     for (const auto& f : fake::state().files) left.push_back(f.name);
     EXPECT_EQ(left, c.left) << c.what;
   }
+}
+
+TEST_F(Loop, BatchFileThatCannotGoIsNeverPlayedAgain) {
+  // Read-only: neither the clean-up nor the menu program can replace it.
+  fake::state().files = {{"RUNDMP.BAT", dos::kAttrReadOnly}};
+  writes = {false, false, false};
+  Strings events = Launch({3, 255, 0x0200, 1});
+  EXPECT_EQ(events, (Strings{kMenu, kMenu, kMenu, kMenu}));
+  EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(Loop, StartUp) {
@@ -169,12 +186,12 @@ TEST_F(Loop, FailingMenuProgramDoesNotCycleForEver) {
     int menu_starts;
     int batch_runs;
   } cases[] = {
-      {"a run-time error on every start", {106, 106, 106, 106, 106, 106}, 3, 2},
-      {"Ctrl-Break on every start", {255, 255, 255, 255}, 3, 2},
-      {"abnormal ends", {0x0200, 0x0100, 0x0200, 0x0200}, 3, 2},
-      {"a play request resets the count", {106, 106, 3, 106, 106, 3, 1}, 7, 6},
+      {"a run-time error on every start", {106, 106, 106, 106, 106, 106}, 3, 0},
+      {"Ctrl-Break on every start", {255, 255, 255, 255}, 3, 0},
+      {"abnormal ends", {0x0200, 0x0100, 0x0200, 0x0200}, 3, 0},
+      {"a play request resets the count", {106, 106, 3, 106, 106, 3, 1}, 7, 2},
       {"play requests never stop", {3, 3, 3, 3, 3, 3, 3, 3, 1}, 9, 8},
-      {"failures, then the user quits", {106, 106, 1}, 3, 2},
+      {"failures, then the user quits", {106, 106, 1}, 3, 0},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -203,46 +220,60 @@ TEST(IgnoreBreakHandler, LeavesTheRegistersAlone) {
 
 namespace {
 
-TEST_F(Loop, CleanUpReachesTheProgramsDirectoryWhenTheBatchEndsElsewhere) {
+TEST_F(Loop, MenuStartsAtHomeAndItsFilesGoFromWhereItWroteThem) {
   struct Case {
     const char* what;
-    std::string program;
-    std::string current_dir;
-    Strings removed;
+    std::string program;  // the launcher's own path
+    std::string home;     // current directory of C: at the start
+    std::string path;     // PATH
+    std::string menu;     // the path by which the menu program starts
+    std::string batch_dir;
   } cases[] = {
-      {"started from its own directory",
-       "C:\\VORK\\VORK.EXE",
-       "VORK",
-       {"remove VORKTMP.TMP", "remove RUNDMP.BAT"}},
-      {"own directory in another case",
-       "C:\\vork\\VORK.EXE",
-       "VORK",
-       {"remove VORKTMP.TMP", "remove RUNDMP.BAT"}},
-      {"started elsewhere",
-       "C:\\VORK\\VORK.EXE",
-       "HOME",
-       {"remove C:\\VORK\\VORKTMP.TMP", "remove C:\\VORK\\RUNDMP.BAT"}},
-      {"programs in a root",
-       "Z:\\VORK.EXE",
-       "HOME",
-       {"remove Z:\\VORKTMP.TMP", "remove Z:\\RUNDMP.BAT"}},
-      {"programs too deep to join a name",
-       "C:\\" + std::string(50, 'D') + "\\VORK.EXE",
-       "HOME",
-       {}},
+      {"beside the launcher, started there", "C:\\VORK\\VORK.EXE", "VORK", "C:\\VORK", "vorkui.exe",
+       "C:\\VORK"},
+      {"along PATH, started elsewhere", "C:\\VORK\\VORK.EXE", "HOME", "C:\\VORK", "C:\\VORK\\vorkui.exe",
+       "C:\\VORK"},
+      {"in a drive's root", "Z:\\VORK.EXE", "HOME", "Z:\\", "Z:\\vorkui.exe", "Z:\\"},
+      {"too deep for a 64-byte name", "C:\\" + std::string(50, 'D') + "\\VORK.EXE", "HOME",
+       "", "vorkui.exe", "C:\\HOME"},
   };
   for (const auto& c : cases) {
     SetUp();
     fake::state().program_path = c.program;
-    fake::state().current_dir = c.current_dir;
+    fake::state().current_dir = c.home;
+    std::string menu_dir = c.batch_dir + (c.batch_dir.back() == '\\' ? "" : "\\");
+    // The user's own files of those names at home, and an old list beside the programs.
+    fake::state().files = {{"C:\\HOME\\VORKTMP.TMP", 0}, {"C:\\HOME\\RUNDMP.BAT", 0}};
     std::string own = c.program.substr(0, c.program.rfind('\\') + 1);
-    for (auto& ch : own) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    // What the menu program wrote into its own directory.
-    fake::state().files = {
-        {own == "C:\\VORK\\" && c.current_dir == "VORK" ? "VORKTMP.TMP" : own + "VORKTMP.TMP", 0},
-        {own == "C:\\VORK\\" && c.current_dir == "VORK" ? "RUNDMP.BAT" : own + "RUNDMP.BAT", 0}};
-    Strings events = Launch({4, 1});
-    EXPECT_EQ(events, Cycle({{kMenu, kBatch}, c.removed, {kMenu}})) << c.what;
+    if (own != "C:\\HOME\\") fake::state().files.push_back({own + "VORKTMP.TMP", 0});
+    int menus = 0;
+    fake::state().on_exec = [&](const fake::Exec& e) {
+      if (e.path == c.menu) {
+        EXPECT_EQ(e.dir, "C:\\" + c.home) << c.what << ": the menu program starts at home";
+        if (menus++ == 0) {
+          fake::state().files.push_back({menu_dir + "VORKTMP.TMP", 0});
+          fake::state().files.push_back({menu_dir + "RUNDMP.BAT", 0});
+          return fake::Outcome{dos::kOk, 3};
+        }
+        return fake::Outcome{dos::kOk, 1};
+      }
+      if (e.path == "C:\\COMMAND.COM") {
+        EXPECT_EQ(e.dir, c.batch_dir) << c.what << ": the batch file runs where it was written";
+        fake::state().current_drive = 3;  // wherever the batch file ends
+        fake::state().current_dir = "MUSIC";
+        return fake::Outcome{dos::kOk, 0};
+      }
+      return fake::Outcome{dos::kFileNotFound, 0};
+    };
+    fake::state().environment =
+        "PATH=" + c.path + '\0' + "COMSPEC=C:\\COMMAND.COM" + '\0';
+    Launch({});
+    EXPECT_EQ(menus, 2) << c.what;
+    Strings left;
+    for (const auto& f : fake::state().files) left.push_back(f.name);
+    Strings home_files = {"C:\\HOME\\VORKTMP.TMP", "C:\\HOME\\RUNDMP.BAT"};
+    if (c.batch_dir == "C:\\HOME") home_files.clear();  // the menu program's own directory
+    EXPECT_EQ(left, home_files) << c.what;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/headless.h"
 #include "tests/support/users.h"
@@ -150,7 +151,7 @@ TEST(Play, WithNothingTaggedEnterOnADirectoryOrDriveMovesThere) {
     Machine m;
     Result run = RunHeadless(m.options(c.keys));
     EXPECT_TRUE(run.script_ended) << c.keys;
-    EXPECT_EQ(m.list(), "") << "created on every Enter, empty here";
+    EXPECT_FALSE(m.tree.exists("PROGS/vorktmp.tmp")) << "as Space, nothing is written";
     EXPECT_FALSE(m.tree.exists("PROGS/rundmp.bat"));
     const Frame& f = run.last();
     EXPECT_EQ(f.text(1, c.row, 12).substr(0, std::string(c.shows).size()), c.shows) << c.keys;
@@ -188,20 +189,68 @@ TEST(Play, NothingToPlayShowsTheBoxAndRestoresTheScreenExactly) {
   EXPECT_EQ(c.read("vorktmp.tmp"), "");
 }
 
+TEST(Play, EnterOnADirectoryIsSpaceWhateverDriveTheProgramsAreOn) {
+  // BrowseDir "\" names no drive; the programs are on D:. Into MODS, then
+  // back out by "..": [C:\] [D:\] EMPTY HOME MODS, then [C:\] [D:\] . .. A.MOD.
+  const struct {
+    const char* keys;
+    int row;
+    const char* shows;
+  } cases[] = {
+      {"Down Down Down Down %", 6, "A.MOD"},
+      {"Down Down Down Down % Down Down Down %", 4, "EMPTY"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Frame> last;
+    for (const char* key : {"Enter", "Space"}) {
+      TempTree tree, progs;
+      tree.file("MODS/A.MOD", "a");
+      tree.dir("EMPTY");
+      tree.file("HOME/VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
+      Options o;
+      o.drives = "C=" + tree.path() + ";D=" + progs.path();
+      o.cwd = tree.path() + "/HOME";
+      o.env.push_back({"VORK_PROGRAMS", progs.path()});
+      std::string keys = c.keys;
+      for (size_t at; (at = keys.find('%')) != std::string::npos;) keys.replace(at, 1, key);
+      o.keys = keys;
+      Result run = RunHeadless(o);
+      ASSERT_TRUE(run.script_ended) << keys;
+      EXPECT_EQ(run.last().text(1, c.row, 12).substr(0, std::string(c.shows).size()), c.shows)
+          << keys;
+      EXPECT_FALSE(progs.exists("vorktmp.tmp")) << keys;
+      last.push_back(run.last());
+    }
+    for (int row = 0; row < 24; ++row)
+      EXPECT_EQ(last[0].text(0, row, 80), last[1].text(0, row, 80)) << c.keys << " row " << row;
+  }
+}
+
 TEST(Play, TheBatchFileNamesTheDriveOfTheProgramsDirectory) {
-  TempTree c, d;
-  c.file("MODS/A.MOD", "a");
-  c.file("VORK.CFG", "C:\\MODS\r\n\r\nDMP.EXE\r\n0\r\n");
-  d.dir("PROGS");
-  Options o;
-  o.drives = "C=" + c.path() + ";D=" + d.path();
-  o.cwd = c.path();
-  o.env.push_back({"VORK_PROGRAMS", d.path() + "/PROGS"});
-  o.keys = "Down Down Down Down Enter";
-  Result run = RunHeadless(o);
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(d.read("PROGS/vorktmp.tmp"), "C:\\MODS\\A.MOD\r\n");
-  EXPECT_EQ(d.read("PROGS/rundmp.bat"), "@echo off\r\nDMP.EXE @VORKTMP.TMP\r\nD:\r\nCD C:\\\r\n");
+  // In a directory of D:, or in D:'s root, which is held as D:\ so that
+  // making it current reaches the root and not D:'s current directory.
+  for (const char* progs : {"PROGS", ""}) {
+    SCOPED_TRACE(progs);
+    TempTree c, d;
+    c.file("MODS/A.MOD", "a");
+    c.file("VORK.CFG", "C:\\MODS\r\n\r\nDMP.EXE\r\n0\r\n");
+    d.dir("PROGS");
+    d.dir("AAA");
+    Options o;
+    o.drives = "C=" + c.path() + ";D=" + d.path();
+    o.cwd = c.path();
+    o.env.push_back({"VORK_PROGRAMS", *progs ? d.path() + "/" + progs : d.path()});
+    // D:'s current directory is made AAA first; then back to C:\MODS, A.MOD.
+    // (Entering a drive keeps the highlight where it is.)
+    o.keys = "Down Enter Down Enter Enter Down Down Enter Down Down Down Down Enter";
+    Result run = RunHeadless(o);
+    EXPECT_EQ(run.exit_code, 3);
+    std::string at = *progs ? std::string(progs) + "/" : "";
+    EXPECT_EQ(d.read(at + "vorktmp.tmp"), "C:\\MODS\\A.MOD\r\n");
+    EXPECT_EQ(d.read(at + "rundmp.bat"), "@echo off\r\nDMP.EXE @VORKTMP.TMP\r\nD:\r\nCD C:\\\r\n");
+    EXPECT_FALSE(d.exists("AAA/vorktmp.tmp"));
+    EXPECT_FALSE(c.exists("MODS/vorktmp.tmp"));
+  }
 }
 
 TEST(Play, WithoutAProgramsDirectoryBothFilesGoToTheCurrentDirectory) {

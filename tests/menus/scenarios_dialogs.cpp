@@ -117,6 +117,20 @@ TEST(ChangeDirDialogRun, NewDirectoryIsListedWithTheFileMenuStillOpen) {
   EXPECT_TRUE(ListShows(games, "PLAY.XM"));
 }
 
+TEST(ChangeDirDialogRun, TheNeighbouringMenuOpensOverTheNewList) {
+  // C:\ lists GAMES MODS MUSIC OLD.MOD under the File menu; D:\ lists MODS TOP.XM.
+  for (const char* dialog : {"c \"D:\\\" Enter", "f \"*.XM\" Enter"}) {
+    for (const char* move : {"Right", "Left"}) {
+      Drives drives("C:\\");
+      std::string keys = std::string("Alt-F ") + dialog + " " + move;
+      Frame f = drives.at(keys);
+      for (const char* old : {"GAMES", "MUSIC", "OLD.MOD"})
+        EXPECT_FALSE(ListShows(f, old)) << keys << ": " << old << " is not in the list";
+      EXPECT_EQ(f.ch(0, 1), 0xC9) << keys << ": the main window's corner, the File menu gone";
+    }
+  }
+}
+
 TEST(ChangeDirDialogRun, DriveWithTrailingBackslashIsTakenAsTyped) {
   Drives drives("C:\\MUSIC");
   // The change of directory takes D:\MODS\, so BrowseDir keeps the backslash.

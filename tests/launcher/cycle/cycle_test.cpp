@@ -80,11 +80,14 @@ struct Cycle : ::testing::Test {
 TEST_F(Cycle, StatusOfTheMenuProgramDecides) {
   struct Case {
     const char* plan;
+    bool goes_on;
     bool batch;
   } cases[] = {
-      {"0", false}, {"1", false},  {"2", false},    {"3", true},
-      {"4", true},  {"255", true}, {"break", true}, {"crash", true},
+      {"0", false, false},    {"1", false, false},   {"2", false, false},
+      {"3", true, false},     {"play", true, true},  {"4", true, false},
+      {"255", true, false},   {"break", true, false}, {"crash", true, false},
   };
+  // Only a batch file that the run wrote is played.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plan);
     fs::remove(tree.path() + "/log");
@@ -93,7 +96,7 @@ TEST_F(Cycle, StatusOfTheMenuProgramDecides) {
     env = {{"FIXTURE_VORKUI", c.plan}};
     vt::Result r = Launch();
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(Runs("VORKUI.EXE").size(), c.batch ? 2u : 1u);
+    EXPECT_EQ(Runs("VORKUI.EXE").size(), c.goes_on ? 2u : 1u);
     Strings batch = Runs("COMMAND.COM");
     ASSERT_EQ(batch.size(), c.batch ? 1u : 0u);
     if (c.batch) {
@@ -197,20 +200,21 @@ TEST_F(Cycle, PlayRequestRunsThePlayerAndCleansUp) {
   EXPECT_EQ(tree.read("home/VORK.CFG"), "kept\r\n");
 }
 
-TEST_F(Cycle, DirectoryMadeCurrentByTheBatchStaysCurrent) {
+TEST_F(Cycle, DirectoryMadeCurrentByTheBatchDoesNotMoveTheNextStart) {
   Fixture("prog/vorkui.exe");
   RealInterpreter();
-  tree.file("home/SUB/vorktmp.tmp", "old\r\n");
-  env = {{"FIXTURE_VORKUI", "play,1"}, {"FIXTURE_BATCH", "@echo off|CD SUB"}};
+  tree.file("home/SUB/vorktmp.tmp", "the user's\r\n");
+  env = {{"FIXTURE_VORKUI", "play-own,1"}, {"FIXTURE_BATCH", "@echo off|CD SUB"}};
   vt::Result r = Launch();
   EXPECT_EQ(r.exit_code, 0);
-  // The clean-up ran where the batch file left us, so the new files stay.
-  EXPECT_FALSE(Exists("home/SUB/vorktmp.tmp"));
-  EXPECT_TRUE(Exists("home/vorktmp.tmp"));
-  EXPECT_TRUE(Exists("home/rundmp.bat"));
+  // The clean-up ran where the menu program wrote, nowhere else.
+  EXPECT_EQ(Read("home/SUB/vorktmp.tmp"), "the user's\r\n");
+  EXPECT_FALSE(Exists("prog/vorktmp.tmp"));
+  EXPECT_FALSE(Exists("prog/rundmp.bat"));
   Strings menu = Runs("VORKUI.EXE");
   ASSERT_EQ(menu.size(), 2u);
-  EXPECT_EQ(Field(menu[1], "dir"), Field(menu[0], "dir") + "\\SUB");
+  EXPECT_EQ(Field(menu[1], "dir"), Field(menu[0], "dir"));
+  EXPECT_EQ(Field(menu[0], "dir"), "C:\\HOME");
 }
 
 TEST_F(Cycle, CleanUpLeavesWhatIsNotAPlainFile) {
@@ -243,7 +247,7 @@ TEST_F(Cycle, MenuProgramThatAlwaysFailsDoesNotCycleForEver) {
   vt::Result r = Launch();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Runs("VORKUI.EXE").size(), 3u);
-  EXPECT_EQ(Runs("COMMAND.COM").size(), 2u);
+  EXPECT_EQ(Runs("COMMAND.COM").size(), 0u) << "no batch file was written";
 }
 
 TEST_F(Cycle, CtrlCReachesTheLauncherAndIsIgnored) {
@@ -253,7 +257,7 @@ TEST_F(Cycle, CtrlCReachesTheLauncherAndIsIgnored) {
   vt::Result r = Launch();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(Runs("VORKUI.EXE").size(), 2u);
-  EXPECT_EQ(Runs("COMMAND.COM").size(), 1u);
+  EXPECT_EQ(Runs("COMMAND.COM").size(), 0u) << "no batch file was written";
 }
 
 TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
@@ -301,8 +305,7 @@ TEST_F(Cycle, InstalledWhereTheUserCannotWrite) {
   EXPECT_EQ(Field(player[0], "tail"), " @VORKTMP.TMP -X");
   EXPECT_EQ(Field(player[0], "list"), "C:\\SONG.MOD") << "read from the player's own directory";
   EXPECT_EQ(Runs("VORKUI.EXE").size(), 3u);
-  EXPECT_EQ(r.line_output, "Bad command or file name\r\n")
-      << "the batch step after the failed start";
+  EXPECT_EQ(r.line_output, "") << "no batch step after the failed start";
   EXPECT_TRUE(Exists("run/vork/VORK.EXE")) << "the user's own programs directory";
   EXPECT_FALSE(Exists("run/vork/vorktmp.tmp"));
   EXPECT_FALSE(Exists("run/vork/rundmp.bat"));
