@@ -385,9 +385,10 @@ struct SharedStart : Cycle {
 TEST_F(SharedStart, PlantedProgramsAreNotRunAndTheUsersCyclePlays) {
   SetUpPrograms();
   SetUpStart("shared", true);
-  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("shared")),
-                      "Passed over C:\\SHARED\\RUNDMP.BAT: another user owns it or can change it\r\n"
-                      "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n");
+  // The batch file runs from the programs' directory, so what lies in the
+  // start directory is never even a candidate there; the launcher passes
+  // over the planted menu program without a word.
+  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("shared")), "");
 }
 
 TEST_F(SharedStart, APlayerTheHostCannotLoadIsPassedOver) {
@@ -409,9 +410,7 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
   vt::Result r = vt::RunHeadless(o);
   if (!tree.exists("execve.trace") || tree.read("execve.trace").find("execve") == std::string::npos)
     GTEST_SKIP() << "strace cannot trace here: " << r.stderr_text;
-  ExpectTheUsersCycle(r,
-                      "Passed over C:\\SHARED\\RUNDMP.BAT: another user owns it or can change it\r\n"
-                      "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n");
+  ExpectTheUsersCycle(r, "");
   std::istringstream in(tree.read("execve.trace"));
   std::string line;
   Strings started;
