@@ -148,6 +148,8 @@ State& get() {
   return *g_state;
 }
 
+State* existing() { return g_state; }
+
 bool is_first() {
   get();
   return g_first;

@@ -42,6 +42,7 @@ volatile sig_atomic_t g_cont = 0;
 int g_wake_pipe[2] = {-1, -1};
 char g_restore_bytes[64];
 size_t g_restore_length = 0;
+session::Hardware* g_hw = nullptr;
 
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
@@ -70,7 +71,28 @@ void restore_async() {
   int saved_errno = errno;
   restore_termios();
   if (g_page_drawn) write_all(g_out_fd, g_restore_bytes, g_restore_length);
+  if (g_hw) g_hw->terminal_taken = false;
   errno = saved_errno;
+}
+
+// Drawing or setting modes from the background would paint over the shell:
+// the job stops until it is brought to the foreground.
+void wait_foreground() {
+  if (!isatty(g_out_fd)) return;
+  for (;;) {
+    pid_t foreground = tcgetpgrp(g_out_fd);
+    if (foreground < 0 || foreground == getpgrp()) return;
+    kill(0, SIGTTOU);
+    timespec pause{0, 50 * 1000 * 1000};  // SIGTTOU ignored: look again soon
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The terminal is gone (hang-up, EIO): nothing is left to show or read, so
+// the program ends as a hang-up ends it.
+[[noreturn]] void terminal_gone() {
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
 }
 
 void wake() {
@@ -218,9 +240,14 @@ class TerminalBackend : public backend::Backend {
     g_cont = 0;
     input_is_tty_ = isatty(g_in_fd);
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
-    if (restore.size() <= sizeof g_restore_bytes) {
+    session::Hardware& hw = host.hardware();
+    g_hw = &hw;
+    if (restore.size() <= sizeof g_restore_bytes && restore.size() <= sizeof hw.give_back) {
       std::memcpy(g_restore_bytes, restore.data(), restore.size());
       g_restore_length = restore.size();
+      // For a parent whose child dies unrestored.
+      std::memcpy(hw.give_back, restore.data(), restore.size());
+      hw.give_back_length = static_cast<uint8_t>(restore.size());
     }
     if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
     install(SIGWINCH, on_winch);
@@ -239,6 +266,7 @@ class TerminalBackend : public backend::Backend {
     signal(SIGCONT, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
     restore_termios();
+    g_hw = nullptr;
     for (int& fd : g_wake_pipe) {
       if (fd >= 0) close(fd);
       fd = -1;
@@ -255,6 +283,7 @@ class TerminalBackend : public backend::Backend {
   }
 
   void line_output(std::string_view cp437_bytes) override {
+    wait_foreground();
     std::string out;
     write_stream(*caps_, cp437_bytes, out);
     write_all(g_out_fd, out.data(), out.size());
@@ -318,6 +347,7 @@ class TerminalBackend : public backend::Backend {
     leave_page();
     restore_termios();
     raw_wanted_ = false;
+    host_.hardware().terminal_taken = false;
   }
 
   void after_exec() override {
@@ -330,6 +360,7 @@ class TerminalBackend : public backend::Backend {
     leave_page();
     restore_termios();
     raw_wanted_ = false;
+    host_.hardware().terminal_taken = false;
     // Keys typed ahead stay for the next program of the session, as in the
     // BIOS buffer; only the end of the session drains them from the shell.
     if (input_is_tty_ && host_.ends_session()) tcflush(g_in_fd, TCIFLUSH);
@@ -346,8 +377,16 @@ class TerminalBackend : public backend::Backend {
 
   void enter_raw() {
     if (g_raw || !input_is_tty_) return;
+    wait_foreground();
     if (!g_saved_valid) {
-      if (tcgetattr(g_in_fd, &g_saved_termios) != 0) return;
+      // The session's first program to set modes keeps the user's; the
+      // others give back those, not whatever a program that died left.
+      session::Hardware& hw = host_.hardware();
+      if (!hw.user_modes_saved) {
+        if (tcgetattr(g_in_fd, &hw.user_modes) != 0) return;
+        hw.user_modes_saved = true;
+      }
+      g_saved_termios = hw.user_modes;
       g_saved_valid = 1;
     }
     termios raw = g_saved_termios;
@@ -355,6 +394,7 @@ class TerminalBackend : public backend::Backend {
     raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    host_.hardware().terminal_taken = true;
     if (tcsetattr(g_in_fd, TCSADRAIN, &raw) == 0) g_raw = 1;
   }
 
@@ -393,6 +433,7 @@ class TerminalBackend : public backend::Backend {
   void suspend() {
     leave_page();
     restore_termios();
+    host_.hardware().terminal_taken = false;
     // The whole job stops, as the terminal's own Ctrl-Z would stop it; the
     // handler marks the redraw for the return.
     kill(0, SIGTSTP);
@@ -403,7 +444,7 @@ class TerminalBackend : public backend::Backend {
     pollfd fds[2];
     int count = 0;
     if (g_wake_pipe[0] >= 0) fds[count++] = {g_wake_pipe[0], POLLIN, 0};
-    bool reading = input_is_tty_ && !input_ended_;
+    bool reading = input_is_tty_;
     if (reading) fds[count++] = {g_in_fd, POLLIN, 0};
     int timeout =
         timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms);
@@ -424,7 +465,7 @@ class TerminalBackend : public backend::Backend {
       if (n > 0) {
         decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms());
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        input_ended_ = true;  // from now on waits only time out
+        terminal_gone();
       }
     }
   }
@@ -447,6 +488,8 @@ class TerminalBackend : public backend::Backend {
   }
 
   void draw() {
+    wait_foreground();
+    host_.hardware().terminal_taken = true;
     int columns, rows;
     terminal_size(columns, rows);
     Shown s = shown();
@@ -490,7 +533,6 @@ class TerminalBackend : public backend::Backend {
   KeyDecoder decoder_;
   WriterState state_;
   bool input_is_tty_ = false;
-  bool input_ended_ = false;
   bool raw_wanted_ = false;
   bool have_last_ = false;
   bool notice_shown_ = false;

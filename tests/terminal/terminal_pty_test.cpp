@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -146,16 +147,31 @@ TEST_F(PtyFixture, InputThatIsNotATerminalIsNotRead) {
   close(pipe_fds[1]);
 }
 
-TEST_F(PtyFixture, HangupMeansTimeouts) {
-  start();
-  term->poll_event();
+// With its terminal gone the program ends at once, as a hang-up ends it,
+// instead of waiting on for keys that never come.
+TEST_F(PtyFixture, HangupEndsTheProgram) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    start();
+    term->poll_event();
+    close(master);
+    [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+    for (int i = 0; i < 1000; ++i) wait(30);
+    _exit(0);  // still running after 30 s: the hang-up went unnoticed
+  }
+  close(ready[1]);
+  char r;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
   close(master);
   master = -1;
-  for (int i = 0; i < 2; ++i) {
-    int64_t deadline = term->now_ms() + 30;
-    EXPECT_EQ(term->wait_event(deadline).kind, backend::EventKind::kTimeout);
-    EXPECT_GE(term->now_ms(), deadline);
-  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
 
 TEST_F(PtyFixture, PresentWritesTheWholePageThenChangesOnly) {
