@@ -1,5 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/terminal/cp437.h"
@@ -268,14 +269,18 @@ void KeyDecoder::feed(std::string_view bytes, int64_t now_ms) {
 }
 
 void KeyDecoder::expire(int64_t now_ms) {
-  if ((pending_.empty() && !in_string_) || now_ms < pending_since_ms_ + esc_delay_ms_) return;
+  int64_t deadline = deadline_ms();
+  if (deadline < 0 || now_ms < deadline) return;
   decode(true);
   // A string left open that long was no terminal's answer.
   in_string_ = false;
 }
 
+// A string that has begun is an answer arriving over a link that may be
+// slow; it is given longer than a key's sequence to end.
 int64_t KeyDecoder::deadline_ms() const {
-  return pending_.empty() && !in_string_ ? -1 : pending_since_ms_ + esc_delay_ms_;
+  if (in_string_) return pending_since_ms_ + std::max(esc_delay_ms_, kStringTimeoutMs);
+  return pending_.empty() ? -1 : pending_since_ms_ + esc_delay_ms_;
 }
 
 bool KeyDecoder::next(Input& out) {

@@ -22,6 +22,8 @@ struct Input {
 constexpr int kDefaultEscDelayMs = 25;
 // Over a network link the bytes of one key can arrive that far apart.
 constexpr int kRemoteEscDelayMs = 100;
+// How long a terminal's answer (a string sequence) may take to end.
+constexpr int kStringTimeoutMs = 1000;
 
 // How bytes of 0x80 and more become text: UTF-8, or one byte per character
 // of the locale's 8-bit set, given as code page 437 codes (0: none there).

@@ -224,3 +224,31 @@ TEST(SignalToOneProcess, AMenuProgramKilledOutrightThenANormalQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal that cannot place the cursor gets one line and nothing else.
+TEST(TerminalThatCannot, NoCursorAddressingIsOneLineAndExitOne) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  const std::pair<const char*, const char*> cases[] = {
+      {"TERM=dumb", "TERM is dumb"}, {"TERM=nonesuch", "TERM is nonesuch"}, {"", "TERM is not set"}};
+  for (const auto& [setting, named] : cases) {
+    SCOPED_TRACE(*setting ? setting : "TERM unset");
+    TempTree tree;
+    std::string script = (*setting ? "export " + std::string(setting) : "unset TERM") +
+                         "; stty -g > before; '" +
+                         vt::DosProgram("VORK.EXE") +
+                         "' 2>&1; echo $? > code; stty -g > after; echo; echo DONE; exec sleep 600";
+    Tmux tmux({"sh", "-c", script}, tree.path());
+    ASSERT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();
+    std::string screen = tmux.Dump();
+    EXPECT_NE(screen.find("vork needs a terminal with cursor addressing; " + std::string(named)),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("═"), std::string::npos) << "something was drawn\n" << screen;
+    EXPECT_EQ(Slurp(tree.path() + "/code"), "1\n");
+    EXPECT_EQ(Slurp(tree.path() + "/after"), Slurp(tree.path() + "/before"));
+  }
+}
+
+}  // namespace

@@ -374,10 +374,12 @@ TEST(KeyDecoder, WhereAStringEnds) {
   // Left open past the Esc delay, a string ends there, and what comes later counts.
   KeyDecoder d;
   d.feed("\x1b]11;rgb:00", 0);
-  EXPECT_GE(d.deadline_ms(), 0);
-  d.expire(100);
+  EXPECT_EQ(d.deadline_ms(), terminal::kStringTimeoutMs);
+  d.expire(500);  // a slow link: the answer goes on
+  d.feed("00/0000", 500);
+  d.expire(500 + terminal::kStringTimeoutMs);
   EXPECT_EQ(d.deadline_ms(), -1);
-  d.feed("z", 200);
+  d.feed("z", 2000);
   EXPECT_EQ(describe(drain(d)), describe({K(0x2C7A)}));
 }
 

@@ -123,6 +123,50 @@ TEST_F(PtyFixture, LoneEscIsAKey) {
   EXPECT_EQ(e.key, 0x011B);
 }
 
+TEST_F(PtyFixture, ArrowSplitBySixtyMsIsAnArrowWhenRemote) {
+  setenv("SSH_CONNECTION", "10.0.0.1 50000 10.0.0.2 22", 1);
+  start();
+  unsetenv("SSH_CONNECTION");
+  term->poll_event();
+  type("\x1b");
+  usleep(60000);
+  type("[B");
+  backend::Event e = wait(1000);
+  EXPECT_EQ(e.kind, backend::EventKind::kKey);
+  EXPECT_EQ(e.key, 0x5000);
+  EXPECT_EQ(term->poll_event().kind, backend::EventKind::kNone);
+}
+
+// A terminal's answer, in pieces some milliseconds apart, gives no key.
+TEST_F(PtyFixture, TerminalAnswersAreNoKeys) {
+  start();
+  term->poll_event();
+  for (const char* piece : {"\x1b]11;rgb:", "0000/0000", "/0000\x1b", "\\\x1bP1$r0m\x1b\\",
+                            "\x1b_Gi=1;OK\x07"}) {
+    type(piece);
+    EXPECT_EQ(wait(15).kind, backend::EventKind::kTimeout) << piece;
+  }
+  type("z");
+  backend::Event e = wait(1000);
+  EXPECT_EQ(e.kind, backend::EventKind::kKey);
+  EXPECT_EQ(e.key, 0x2C7A);
+}
+
+// In the C locale the bytes of 0x80 and more are still text.
+TEST_F(PtyFixture, HighBytesAreTextInTheCLocale) {
+  setenv("LC_ALL", "C", 1);
+  start();
+  term->poll_event();
+  type("\xcf\x80\xe9");  // pi in UTF-8, e acute in Latin-1
+  const uint16_t keys[] = {0x00E3, 0x0082};
+  for (uint16_t key : keys) {
+    backend::Event e = wait(1000);
+    EXPECT_EQ(e.kind, backend::EventKind::kKey);
+    EXPECT_EQ(e.key, key);
+  }
+  EXPECT_EQ(wait(50).kind, backend::EventKind::kTimeout);
+}
+
 TEST_F(PtyFixture, KeyAlreadyTypedBeatsAPassedDeadline) {
   start();
   term->poll_event();
