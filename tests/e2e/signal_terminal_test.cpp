@@ -252,3 +252,38 @@ TEST(TerminalThatCannot, NoCursorAddressingIsOneLineAndExitOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// `vork &` from a shell with job control: nothing reaches the terminal until
+// the job is brought to the foreground.
+TEST(TerminalThatCannot, StartedInTheBackgroundItWaitsForTheForeground) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  TempTree tree;
+  tree.file("HERE.MOD", "h");
+  tree.file("VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
+  Tmux tmux({"bash", "--norc", "--noprofile", "-i"}, tree.path(),
+            {"PS1=READY$ ", "VORK_DRIVES=C=" + tree.path()});
+  ASSERT_TRUE(tmux.WaitFor("READY$")) << tmux.Dump();
+  tmux.Send("stty -g > before; '" + vt::DosProgram("VORK.EXE") + "' &", true);
+  tmux.Send("Enter");
+  usleep(500000);
+  tmux.Send("jobs", true);
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Dump();
+  std::string screen = tmux.Dump();
+  EXPECT_EQ(screen.find("═"), std::string::npos) << "drawn from the background\n" << screen;
+  EXPECT_EQ(screen.find("HERE.MOD"), std::string::npos) << screen;
+  tmux.Send("fg", true);
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("HERE.MOD") && tmux.WaitFor(" of ")) << tmux.Dump();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Happy listening")) << tmux.Dump();  // the exit screen
+  tmux.Send("stty -g > after; echo DONE", true);
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();
+  EXPECT_EQ(Slurp(tree.path() + "/after"), Slurp(tree.path() + "/before"));
+}
+
+}  // namespace
