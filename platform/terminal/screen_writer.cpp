@@ -127,10 +127,26 @@ void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& s
   int length =
       std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).",
                     pc::kColumns, pc::kRows, columns, rows);
-  if (length > columns) length = columns > 0 ? columns : 0;
   out += caps.sgr0;
   out += caps.clear;
-  out.append(text, static_cast<size_t>(length));
+  // Wrapped at blanks to the width, a word wider than that cut where it
+  // must be, so that the whole notice shows however narrow the terminal.
+  int width = columns > 0 ? columns : 1;
+  int line_start = 0, lines = 0;
+  while (line_start < length && (rows <= 0 || lines < rows)) {
+    int end = line_start + width;
+    if (end >= length) {
+      end = length;
+    } else {
+      int blank = end;
+      while (blank > line_start && text[blank] != ' ') --blank;
+      if (blank > line_start) end = blank;
+    }
+    if (lines++ > 0) out += "\r\n";
+    out.append(text + line_start, static_cast<size_t>(end - line_start));
+    line_start = end;
+    while (line_start < length && text[line_start] == ' ') ++line_start;
+  }
   state.attr = WriterState::kReset;
   state.row = state.col = -1;
   *shown.valid = false;  // the page comes back whole

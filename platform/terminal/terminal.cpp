@@ -414,7 +414,16 @@ class TerminalBackend : public backend::Backend {
     }
   }
 
+  // While the terminal is too small for the page the user sees only the
+  // notice: keys wait, in order, until the page can be shown.
+  bool page_hidden() {
+    int columns, rows;
+    terminal_size(columns, rows);
+    return columns < pc::kColumns || rows < pc::kRows;
+  }
+
   bool take(backend::Event& event) {
+    if (notice_shown_ && decoder_.has_input() && page_hidden()) return false;
     Input input;
     while (decoder_.next(input)) {
       if (input.kind == InputKind::kKey) {

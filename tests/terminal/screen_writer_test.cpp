@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/cp437.h"
 
@@ -187,9 +188,43 @@ TEST_F(WriterFixture, SmallTerminalNotice) {
   EXPECT_NE(out.find("80x25"), std::string::npos);
   EXPECT_NE(out.find("60x20"), std::string::npos);
   EXPECT_FALSE(valid) << "the page must come back whole";
-  out.clear();
-  write_small_notice(*caps, state, shown(), 10, 3, out);
-  EXPECT_EQ(out.size(), caps->sgr0.size() + caps->clear.size() + 10) << "cut to the width";
+}
+
+// The whole notice, with the terminal's size, wrapped at blanks to the width
+// (a word wider than that cut), never more lines than the terminal has.
+TEST_F(WriterFixture, SmallTerminalNoticeWrapsToTheWidth) {
+  const struct {
+    int columns, rows;
+    bool whole;
+  } cases[] = {{79, 25, true}, {60, 20, true}, {40, 24, true}, {20, 10, true},
+               {12, 10, true}, {5, 24, true},  {30, 2, false}};
+  for (const auto& c : cases) {
+    std::string out;
+    write_small_notice(*caps, state, shown(), c.columns, c.rows, out);
+    std::string text = out.substr(caps->sgr0.size() + caps->clear.size());
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+      size_t end = text.find("\r\n", start);
+      lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(static_cast<int>(line.size()), c.columns) << c.columns << "x" << c.rows << ": " << line;
+      joined += line;
+    }
+    EXPECT_LE(static_cast<int>(lines.size()), c.rows) << c.columns << "x" << c.rows;
+    std::string whole = "Pleasemaketheterminalatleast80x25(itis" + std::to_string(c.columns) + "x" +
+                        std::to_string(c.rows) + ").";
+    std::string squeezed;
+    for (char ch : joined)
+      if (ch != ' ') squeezed += ch;
+    if (c.whole)
+      EXPECT_EQ(squeezed, whole) << c.columns << "x" << c.rows;
+    else
+      EXPECT_EQ(whole.rfind(squeezed, 0), 0u) << c.columns << "x" << c.rows;
+  }
 }
 
 TEST(ScreenStream, ControlsActOthersAreGlyphs) {

@@ -254,6 +254,24 @@ TEST_F(PtyFixture, SmallTerminalShowsANoticeUntilLargeEnough) {
   EXPECT_NE(page_again.find("\x1b[25;1H"), std::string::npos);
 }
 
+// Keys typed while only the notice shows act when the page is back, in order.
+TEST_F(PtyFixture, KeysWaitWhileTheNoticeShows) {
+  resize(60, 20);
+  start();
+  present();
+  EXPECT_NE(screen_bytes().find("60x20"), std::string::npos);
+  type("ab");
+  EXPECT_EQ(wait(100).kind, backend::EventKind::kTimeout);
+  resize(80, 25);
+  kill(getpid(), SIGWINCH);
+  const uint16_t keys[] = {0x1E61, 0x3062};
+  for (uint16_t key : keys) {
+    backend::Event e = wait(1000);
+    EXPECT_EQ(e.kind, backend::EventKind::kKey);
+    EXPECT_EQ(e.key, key);
+  }
+}
+
 TEST_F(PtyFixture, ShrinkingToTheNoticeAndEndingShowsTheCursor) {
   start();
   present();  // the page hides the cursor
