@@ -233,8 +233,9 @@ TEST_F(PtyFixture, PresentWritesTheWholePageThenChangesOnly) {
   g_hw.shown_valid = false;  // as after a foreign child
   term->after_exec();
   present();
-  EXPECT_EQ(screen_bytes().size(), first.size() + 2)
-      << "whole page again, one cell now three bytes";
+  std::string again = screen_bytes();
+  EXPECT_EQ(again.rfind("\x1b(B\x1b[m\x1b[H\x1b[2J", 0), 0u) << "whole page again";
+  EXPECT_NE(again.find("\xe2\x94\x80"), std::string::npos);
 }
 
 TEST_F(PtyFixture, SmallTerminalShowsANoticeUntilLargeEnough) {
