@@ -157,7 +157,8 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
         was[col] = cells[col];
         continue;
       }
-      if (can_erase && col >= erased_end && is_blank(cells[col]) && try_erase(caps, state, full, row, col, last, cells, was, out)) {
+      if (can_erase && col >= erased_end && is_blank(cells[col]) &&
+          try_erase(caps, state, full, row, col, last, cells, was, out)) {
         erased_end = last + 1;
         erased_bg = background(cells[col]);
         was[col] = cells[col];

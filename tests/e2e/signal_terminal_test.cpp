@@ -104,11 +104,16 @@ bool DefaultColours(const std::string& cells) {
     if (end == at + 2) fg = bg = true;
     while (std::getline(params, p, ';')) {
       int n = std::atoi(p.c_str());
-      if (n == 0) fg = bg = true;
-      else if (n == 39) fg = true;
-      else if (n == 49) bg = true;
-      else if ((n >= 30 && n <= 38) || (n >= 90 && n <= 97)) fg = false;
-      else if ((n >= 40 && n <= 48) || (n >= 100 && n <= 107)) bg = false;
+      if (n == 0)
+        fg = bg = true;
+      else if (n == 39)
+        fg = true;
+      else if (n == 49)
+        bg = true;
+      else if ((n >= 30 && n <= 38) || (n >= 90 && n <= 97))
+        fg = false;
+      else if ((n >= 40 && n <= 48) || (n >= 100 && n <= 107))
+        bg = false;
     }
   }
   return fg && bg;
@@ -127,12 +132,13 @@ struct Session {
     fs::copy_file(kFixture, prog + "/DMP.EXE");
     tree.file("music/A.MOD", "a");
     tree.file("music/VORK.CFG", "C:\\MUSIC\r\n\r\nDMP.EXE\r\n0\r\n");
-    std::string script = "stty -g > ../before; '" + prog +
-                         "/VORK.EXE'; echo $? > ../code; stty -g > ../after; echo; echo DONE; exec sleep 600";
+    std::string script =
+        "stty -g > ../before; '" + prog +
+        "/VORK.EXE'; echo $? > ../code; stty -g > ../after; echo; echo DONE; exec sleep 600";
     tmux = std::make_unique<Tmux>(
         std::vector<std::string>{"sh", "-c", script}, tree.path() + "/music",
-        std::vector<std::string>{"VORK_DRIVES=C=" + tree.path(), "FIXTURE_LOG=" + tree.path() + "/log",
-                                 "FIXTURE_DMP=sleep:60000"});
+        std::vector<std::string>{"VORK_DRIVES=C=" + tree.path(),
+                                 "FIXTURE_LOG=" + tree.path() + "/log", "FIXTURE_DMP=sleep:60000"});
   }
   bool InBrowser() { return tmux->WaitFor("A.MOD") && tmux->WaitFor(" of "); }
   bool PlayerRunning() {
@@ -230,14 +236,14 @@ namespace {
 // A terminal that cannot place the cursor gets one line and nothing else.
 TEST(TerminalThatCannot, NoCursorAddressingIsOneLineAndExitOne) {
   if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
-  const std::pair<const char*, const char*> cases[] = {
-      {"TERM=dumb", "TERM is dumb"}, {"TERM=nonesuch", "TERM is nonesuch"}, {"", "TERM is not set"}};
+  const std::pair<const char*, const char*> cases[] = {{"TERM=dumb", "TERM is dumb"},
+                                                       {"TERM=nonesuch", "TERM is nonesuch"},
+                                                       {"", "TERM is not set"}};
   for (const auto& [setting, named] : cases) {
     SCOPED_TRACE(*setting ? setting : "TERM unset");
     TempTree tree;
     std::string script = (*setting ? "export " + std::string(setting) : "unset TERM") +
-                         "; stty -g > before; '" +
-                         vt::DosProgram("VORK.EXE") +
+                         "; stty -g > before; '" + vt::DosProgram("VORK.EXE") +
                          "' 2>&1; echo $? > code; stty -g > after; echo; echo DONE; exec sleep 600";
     Tmux tmux({"sh", "-c", script}, tree.path());
     ASSERT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();

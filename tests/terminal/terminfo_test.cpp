@@ -17,16 +17,18 @@ struct SavedVariable {
     if (set) value = std::getenv(n);
   }
   ~SavedVariable() {
-    if (set) setenv(name, value.c_str(), 1);
-    else unsetenv(name);
+    if (set)
+      setenv(name, value.c_str(), 1);
+    else
+      unsetenv(name);
   }
 };
 
 TEST(Terminfo, CursorAddressingOfTerminalTypes) {
   const std::pair<const char*, bool> cases[] = {
-      {"xterm-256color", true}, {"xterm", true},  {"vt100", true},     {"linux", true},
-      {"screen", true},         {"dumb", false},  {"nonesuch", false}, {"", false},
-      {nullptr, false},         {"../x", false},  {"x/../../x", false},
+      {"xterm-256color", true}, {"xterm", true}, {"vt100", true},      {"linux", true},
+      {"screen", true},         {"dumb", false}, {"nonesuch", false},  {"", false},
+      {nullptr, false},         {"../x", false}, {"x/../../x", false},
   };
   for (const auto& [term, can] : cases)
     EXPECT_EQ(terminfo::can_address_cursor(term), can) << (term ? term : "(unset)");
