@@ -293,3 +293,24 @@ TEST(TerminalThatCannot, StartedInTheBackgroundItWaitsForTheForeground) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stack overflow leaves no stack for a handler: the one that gives the
+// terminal back runs on a stack of its own.
+TEST(SignalToOneProcess, AStackOverflowGivesTheTerminalBack) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  TempTree tree;
+  fs::copy_file(kFixture, tree.path() + "/CRASH.EXE");
+  std::string script =
+      "stty -g > before; ./CRASH.EXE; echo $? > code; stty -g > after; echo; echo DONE; exec "
+      "sleep 600";
+  Tmux tmux({"sh", "-c", script}, tree.path(),
+            {"FIXTURE_CRASH=overflow", "VORK_DRIVES=C=" + tree.path()});
+  ASSERT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();
+  EXPECT_EQ(Slurp(tree.path() + "/code"), std::to_string(128 + SIGSEGV) + "\n");
+  EXPECT_EQ(Slurp(tree.path() + "/after"), Slurp(tree.path() + "/before")) << "stty -g";
+  EXPECT_TRUE(tmux.CursorVisible());
+}
+
+}  // namespace
