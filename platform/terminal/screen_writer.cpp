@@ -62,14 +62,17 @@ void set_attr(const TermCaps& caps, WriterState& state, int attr, std::string& o
   state.attr = attr;
 }
 
-// The shortest way there: a move right along the row, or the absolute one.
-const std::string& move_string(const TermCaps& caps, const WriterState& state, int row, int col) {
+// The shortest way there along the row: right from here, or back to its
+// start and right from there; else the absolute move.
+std::string move_string(const TermCaps& caps, const WriterState& state, int row, int col) {
   const std::string& cup = caps.cup[row][col];
-  if (state.row == row && state.col >= 0 && col > state.col) {
+  if (state.row != row || state.col < 0 || col == state.col || caps.cuf[1].empty()) return cup;
+  if (col > state.col) {
     const std::string& cuf = caps.cuf[col - state.col];
-    if (!cuf.empty() && cuf.size() < cup.size()) return cuf;
+    return cuf.size() < cup.size() ? cuf : cup;
   }
-  return cup;
+  std::string back = "\r" + (col > 0 ? caps.cuf[col] : std::string());
+  return back.size() < cup.size() ? back : cup;
 }
 
 void move_to(const TermCaps& caps, WriterState& state, int row, int col, std::string& out) {

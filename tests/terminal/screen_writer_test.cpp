@@ -282,7 +282,7 @@ TEST(TermCaps, PaddingIsNotWritten) {
 namespace {
 
 // Enough of a terminal with background colour erase to apply what the
-// writer sends: cursor moves, SGR, erase of characters, clear, glyphs.
+// writer sends: cursor moves, CR, SGR, erase of characters, clear, glyphs.
 struct ModelTerminal {
   struct Cell {
     std::string glyph = " ";
@@ -298,6 +298,9 @@ struct ModelTerminal {
     for (size_t i = 0; i < out.size() && error.empty();) {
       if (out.compare(i, 3, "\x1b(B") == 0) {
         i += 3;
+      } else if (out[i] == '\r') {
+        col = 0;
+        ++i;
       } else if (out.compare(i, 2, "\x1b[") == 0) {
         size_t end = i + 2;
         while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7E)) ++end;
