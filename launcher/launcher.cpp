@@ -134,6 +134,7 @@ static void SetTailText(const char* text) {
 }
 
 void LauncherMain() {
+  pc::check_display();
   dos::resize_memory(ResidentParagraphs);
   EnvironmentSegment = dos::environment();
   dos::set_dta(TailBuffer);

@@ -1,15 +1,22 @@
 #include "platform/pc.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/pc_internal.h"
 #include "platform/session.h"
+#include "platform/terminfo.h"
 
 namespace pc {
 namespace {
 
-// The BIOS keyboard buffer holds 15 keys; more are lost, as on the PC.
+// The BIOS keyboard buffer holds 15 keys. On the PC more would be lost; here
+// the terminal's own input queue holds the rest, and keys are taken from it
+// only as the buffer has room, so a paste arrives whole and in order.
 constexpr int kBufferSize = 15;
 uint16_t g_buffer[kBufferSize];
 int g_head = 0;
@@ -63,6 +70,7 @@ int64_t tick_deadline(int64_t k) { return g_tick_base_ms + k * kTickMicros / 100
 void take_events(bool wait, int64_t deadline) {
   backend::Backend& b = backend::get();
   for (;;) {
+    if (g_count == kBufferSize) return;
     backend::Event e = wait ? b.wait_event(deadline) : b.poll_event();
     switch (e.kind) {
       case backend::EventKind::kKey:
@@ -240,6 +248,25 @@ void set_int_vector(uint8_t vector, IntHandler handler) {
 }
 
 void refresh_display() { internal::present(backend::Reason::kDelay); }
+
+void check_display() {
+  const char* kind = std::getenv("VORK_DISPLAY");
+  if (kind && std::strcmp(kind, "headless") == 0) return;
+  const char* term = std::getenv("TERM");
+  if (terminfo::can_address_cursor(term)) return;
+  char line[160] = "vork needs a terminal with cursor addressing; TERM is ";
+  size_t length = std::strlen(line);
+  if (!term || !*term) {
+    std::strcat(line, "not set");
+    length = std::strlen(line);
+  }
+  // Whatever TERM holds reaches the terminal only as plain characters.
+  for (const char* p = term; p && *p && length < sizeof line - 5; ++p)
+    line[length++] = *p >= 0x20 && *p < 0x7F ? *p : '?';
+  line[length++] = '\n';
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line, length);
+  _exit(1);
+}
 
 namespace internal {
 

@@ -52,4 +52,9 @@ void set_int_vector(uint8_t vector, IntHandler handler);
 // Shows the page now. Done by itself when the program blocks and ends.
 void refresh_display();
 
+// Ends the program with one line on standard error and exit code 1 when the
+// display cannot show the page (a terminal without cursor addressing), before
+// anything is drawn or changed.
+void check_display();
+
 }  // namespace pc

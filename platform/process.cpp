@@ -10,6 +10,7 @@
 #include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ uint8_t g_fcb2[37];
 std::string g_program_path;
 uint16_t g_child_status = 0;
 backend::Backend* g_backend = nullptr;  // for the signal handlers
+volatile std::sig_atomic_t g_running_child = 0;  // the child EXEC waits for
 
 // While a parent waits for its child it runs almost none of its code. The
 // code's pages are let go (they stay in the page cache, clean and shared);
@@ -237,19 +239,49 @@ void take_psp_from_argv(int argc, char** argv) {
 
 void on_interrupt(int) { pc::internal::signal_break(); }
 
+// A program that ends takes the one it runs with it, as DOS's programs end
+// together; the child's own handlers give the terminal back, one that will
+// not end is made to.
+void end_child(int sig) {
+  pid_t child = static_cast<pid_t>(g_running_child);
+  if (child <= 0) return;
+  kill(child, sig == SIGHUP ? SIGHUP : SIGTERM);
+  for (int i = 0; i < 300; ++i) {
+    pid_t r = waitpid(child, nullptr, WNOHANG);
+    if (r == child || (r < 0 && errno != EINTR)) return;
+    timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  kill(child, SIGKILL);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 void on_fatal(int sig) {
+  end_child(sig);
   if (g_backend) g_backend->emergency_restore();
+  session::give_back_terminal();
   std::signal(sig, SIG_DFL);
   raise(sig);
 }
 
+// A stack overflow leaves no stack for the handler: it gets one of its own.
+alignas(16) char g_signal_stack[64 * 1024];
+
 void install_signals() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t ours{};
+    ours.ss_sp = g_signal_stack;
+    ours.ss_size = sizeof g_signal_stack;
+    sigaltstack(&ours, nullptr);
+  }
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);  // no SA_RESTART: a wait must notice it
   sa.sa_handler = on_fatal;
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     sigaction(sig, &sa, nullptr);
 }
@@ -374,6 +406,7 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
   pc::internal::present(backend::Reason::kExec);
   backend::get().before_exec();
   s.dos.last_started_pid = 0;
+  pid_t parent_pid = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     ::close(report[0]);
@@ -382,6 +415,10 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
     return kInsufficientMemory;
   }
   if (pid == 0) {
+    // A parent killed outright (SIGKILL, the OOM killer) runs no handler: the
+    // kernel tells the child instead.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent_pid) _exit(127);
     pid_t me = getpid();
     for (int i = 9; i >= 0; --i) {
       pid_digits[i] = static_cast<char>('0' + me % 10);
@@ -404,6 +441,7 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
     }
     _exit(127);
   }
+  g_running_child = pid;
   ::close(report[1]);
   Error failed = kOk;
   ssize_t got;
@@ -414,6 +452,7 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
     // Nothing started, so nothing had the screen and no status is left.
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    g_running_child = 0;
     backend::get().after_exec();
     return failed;
   }
@@ -438,6 +477,9 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
       pc::internal::call_vector(0x23, regs);
     }
   }
+  g_running_child = 0;
+  // A child that died unrestored (SIGKILL, a crash) left the terminal raw.
+  session::give_back_terminal();
   backend::get().after_exec();
   if (s.dos.last_started_pid != pid) s.hw.shown_valid = false;  // a foreign program had the screen
   if (WIFEXITED(status))

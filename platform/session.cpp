@@ -198,6 +198,8 @@ void end() {
   g_fresh_dir.clear();
 }
 
+State* existing() { return g_state; }
+
 bool is_first() {
   get();
   return g_first;

@@ -5,6 +5,8 @@
 // state needs no locks.
 #pragma once
 
+#include <termios.h>
+
 #include <climits>
 #include <cstdint>
 
@@ -37,6 +39,16 @@ struct Hardware {
   bool shown_valid;
   uint8_t shown_cursor_col, shown_cursor_row;
   bool shown_cursor_visible;
+  // The user's terminal modes, taken once, when a program of the session
+  // first sets its own; every program gives these back, so one that died
+  // unrestored never becomes the next one's "original".
+  bool user_modes_saved;
+  termios user_modes;
+  // Raw mode, colours or a hidden cursor are in force, and the bytes that
+  // end colours and show the cursor: whoever ends last writes them.
+  bool terminal_taken;
+  uint8_t give_back_length;
+  char give_back[64];
 };
 
 struct Kernel {
@@ -69,10 +81,17 @@ State& get();
 // At the end of the program that made the session: what the session made
 // for itself alone (a private programs directory of a fresh name) goes.
 void end();
+// The session if this process has one yet, without making it.
+State* existing();
 // True when this process made the session (it was started from a host shell).
 bool is_first();
 // The environment variable a child needs to join, "VORK_SESSION=<fd>".
 const char* join_variable();
+// Puts the terminal back as the user had it, if a program of the session
+// left it taken. Async-signal-safe: signal handlers and a parent whose child
+// died call it.
+void give_back_terminal();
+
 // For tests that run in one process: forget the session and make a new one
 // from the environment as it is now.
 void reset_for_tests();

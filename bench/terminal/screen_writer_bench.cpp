@@ -1,5 +1,7 @@
 // Bytes the terminal gets for one Down key in the browser: the highlight bar
-// leaves one row of the file list and lands on the next.
+// leaves one row of the file list and lands on the next. The first page is a
+// dense stand-in with a bar of another foreground; the second is drawn the
+// way the menu program draws its list.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -99,6 +101,60 @@ void BM_DownKeyInBrowser(benchmark::State& bench) {
   bench.counters["colors"] = benchmark::Counter(terminal.caps->colors);
 }
 BENCHMARK(BM_DownKeyInBrowser);
+
+// The browser as the menu program draws it: names padded to 12, the size
+// right-aligned in 10 with its commas, a blank and 13 cells of play numbers;
+// the bar keeps each entry's kind colour on light grey.
+constexpr uint8_t kFileColour = 0x0F, kDirColour = 0x0A;
+constexpr int kDrawnLeft[2] = {1, 41};
+
+void drawn_entry(uint16_t* page, int entry, bool bar) {
+  int row = kListTop + entry % kListRows, left = kDrawnLeft[entry / kListRows];
+  char text[64];
+  if (entry < 3) {
+    static const char* const dirs[] = {"[C:\\]", ".", ".."};
+    std::snprintf(text, sizeof text, "%-12s%-10s %13s", dirs[entry], "", "");
+  } else {
+    long size = 1234L + entry * 98765L % 2000000L;
+    char digits[16], grouped[16];
+    int n = std::snprintf(digits, sizeof digits, "%ld", size), g = 0;
+    for (int i = 0; i < n; ++i) {
+      if (i > 0 && (n - i) % 3 == 0) grouped[g++] = ',';
+      grouped[g++] = digits[i];
+    }
+    grouped[g] = '\0';
+    char name[24];
+    std::snprintf(name, sizeof name, entry % 3 ? "SONG%02d.MOD" : "TRACK%03d.XM", entry);
+    std::snprintf(text, sizeof text, "%-12s%10s %13s", name, grouped, entry % 7 ? "" : "  1 ");
+  }
+  uint8_t colour = entry < 3 ? kDirColour : kFileColour;
+  put(page, row, left, static_cast<uint8_t>((bar ? 0x70 : 0x10) | colour), text);
+}
+
+void BM_DownKeyInBrowserAsDrawn(benchmark::State& bench) {
+  uint16_t page[pc::kCells];
+  browser_page(page);
+  for (int row = kListTop; row < kListTop + kListRows; ++row) fill(page, row, 1, 78, kWindow, ' ');
+  for (int entry = 0; entry < 2 * kListRows; ++entry) drawn_entry(page, entry, entry == 0);
+  int entry = 0;
+  Terminal terminal;
+  std::string out;
+  terminal.write(page, out);
+  size_t total = 0, most = 0;
+  for (auto _ : bench) {
+    drawn_entry(page, entry, false);
+    entry = (entry + 1) % (2 * kListRows);
+    drawn_entry(page, entry, true);
+    size_t bytes = terminal.write(page, out);
+    benchmark::DoNotOptimize(out.data());
+    total += bytes;
+    if (bytes > most) most = bytes;
+  }
+  bench.counters["bytes_per_down"] =
+      benchmark::Counter(static_cast<double>(total) / bench.iterations());
+  bench.counters["most_bytes"] = benchmark::Counter(static_cast<double>(most));
+}
+BENCHMARK(BM_DownKeyInBrowserAsDrawn);
 
 void BM_FullRedraw(benchmark::State& bench) {
   uint16_t page[pc::kCells];

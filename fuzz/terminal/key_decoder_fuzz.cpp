@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   bool utf8 = data[0] & 1;
-  terminal::KeyDecoder decoder(utf8, 25);
+  terminal::KeyDecoder decoder(utf8 ? terminal::InputCharset::Utf8() : terminal::InputCharset::Ascii(), 25);
   int64_t now = 0;
   size_t i = 1;
   while (i < size) {

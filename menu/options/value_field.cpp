@@ -36,11 +36,18 @@ static void ShowRefusal(const ValueFieldMember& Member) {
   RestoreRect(Member.BoxX1, Member.BoxY1, Member.BoxX2 + 2, Member.BoxY2 + 1, Saved, 116);
 }
 
+// Every item label is 18 characters with its "^"; the item text is cut at
+// 255, so a value longer than 236 characters pushed its "]" off the text and
+// there is none on screen to blank.
+constexpr int ItemLabelLength = 18;
+
 void ValueField(const ValueFieldMember& Member) {
   crt::text_color(0);
   crt::text_background(3);
   BlankItemCell(Member.BracketCol, Member.Row);
-  BlankItemCell(Member.BracketCol + 1 + FieldShownValue(Member).size(), Member.Row);
+  int Shown = FieldShownValue(Member).size();
+  if (ItemLabelLength + Shown + 1 <= Str::kCapacity)
+    BlankItemCell(Member.BracketCol + 1 + Shown, Member.Row);
   OpenField(Member);
   for (;;) {
     Str Line = crt::read_line();

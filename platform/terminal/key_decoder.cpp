@@ -1,5 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/terminal/cp437.h"
@@ -212,9 +213,53 @@ bool is_final_byte(uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
+// The shape of a UTF-8 sequence at p: its length and code point, 0 while it
+// is incomplete, -1 when it is none.
+int utf8_sequence(const uint8_t* p, size_t n, char32_t& cp) {
+  uint8_t b = p[0];
+  int length;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    cp = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    cp = b & 0x07;
+  } else {
+    return -1;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<size_t>(i) == n) return 0;
+    if ((p[i] & 0xC0) != 0x80) return -i;  // broken after i bytes
+    cp = cp << 6 | (p[i] & 0x3F);
+  }
+  bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -length;
+  return length;
+}
+
+// Introducers of the string sequences: DCS, SOS, OSC, PM, APC.
+bool is_string_introducer(uint8_t b) {
+  return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
+}
+
 }  // namespace
 
-KeyDecoder::KeyDecoder(bool utf8, int esc_delay_ms) : utf8_(utf8), esc_delay_ms_(esc_delay_ms) {}
+InputCharset InputCharset::Ascii() {
+  InputCharset charset;
+  charset.utf8 = false;
+  charset.utf8_first = true;
+  for (int i = 0; i < 128; ++i) {
+    int code = i < 0x20 ? -1 : cp437_from_unicode(static_cast<char32_t>(0x80 + i));
+    charset.high[i] = static_cast<uint8_t>(code >= 0x80 ? code : 0);
+  }
+  return charset;
+}
+
+KeyDecoder::KeyDecoder(const InputCharset& charset, int esc_delay_ms)
+    : charset_(charset), esc_delay_ms_(esc_delay_ms) {}
 
 void KeyDecoder::feed(std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
@@ -224,10 +269,17 @@ void KeyDecoder::feed(std::string_view bytes, int64_t now_ms) {
 }
 
 void KeyDecoder::expire(int64_t now_ms) {
-  if (!pending_.empty() && now_ms >= pending_since_ms_ + esc_delay_ms_) decode(true);
+  int64_t deadline = deadline_ms();
+  if (deadline < 0 || now_ms < deadline) return;
+  decode(true);
+  // A string left open that long was no terminal's answer.
+  in_string_ = false;
 }
 
+// A string that has begun is an answer arriving over a link that may be
+// slow; it is given longer than a key's sequence to end.
 int64_t KeyDecoder::deadline_ms() const {
+  if (in_string_) return pending_since_ms_ + std::max(esc_delay_ms_, kStringTimeoutMs);
   return pending_.empty() ? -1 : pending_since_ms_ + esc_delay_ms_;
 }
 
@@ -241,6 +293,7 @@ bool KeyDecoder::next(Input& out) {
 void KeyDecoder::clear() {
   pending_.clear();
   queue_.clear();
+  in_string_ = false;
 }
 
 void KeyDecoder::decode(bool settle) {
@@ -258,6 +311,7 @@ void KeyDecoder::decode(bool settle) {
 // Returns the bytes used, 0 when the bytes so far are the start of something
 // longer. With settle, nothing more is coming and 0 is never returned.
 size_t KeyDecoder::decode_one(const uint8_t* p, size_t n, bool settle) {
+  if (in_string_) return decode_string(p, n, settle);
   uint8_t b = p[0];
   if (b == 0x1B) return decode_escape(p, n, settle);
   if (b == 0x03) {
@@ -270,13 +324,33 @@ size_t KeyDecoder::decode_one(const uint8_t* p, size_t n, bool settle) {
     key(control_key(b));
   } else if (b < 0x80) {
     key(static_cast<uint16_t>(kAsciiScan[b - 0x20] << 8 | b));
-  } else if (utf8_) {
-    return decode_utf8(p, n, settle);
   } else {
-    uint16_t alt = alt_key(b & 0x7F);
-    if (alt) key(alt);
+    return decode_high(p, n, settle);
   }
   return 1;
+}
+
+// The body of a string sequence, never keys: up to BEL or ST (ESC \). An Esc
+// followed by anything else ends it and starts what follows.
+size_t KeyDecoder::decode_string(const uint8_t* p, size_t n, bool settle) {
+  size_t i = 0;
+  while (i < n && p[i] != 0x07 && p[i] != 0x1B) ++i;
+  if (i < n && p[i] == 0x07) {
+    in_string_ = false;
+    return i + 1;
+  }
+  if (i < n) {  // Esc
+    if (i + 1 == n) {
+      if (settle) {
+        in_string_ = false;
+        return n;
+      }
+      return i;  // the body so far goes; the Esc waits for its partner
+    }
+    in_string_ = false;
+    return p[i + 1] == '\\' ? i + 2 : i;
+  }
+  return n;
 }
 
 size_t KeyDecoder::decode_escape(const uint8_t* p, size_t n, bool settle) {
@@ -288,6 +362,17 @@ size_t KeyDecoder::decode_escape(const uint8_t* p, size_t n, bool settle) {
   uint8_t b = p[1];
   if (b == '[') return decode_csi(p, n, settle);
   if (b == 'O') return decode_ss3(p, n, settle);
+  if (is_string_introducer(b)) {
+    // Esc P and Esc X alone are Alt with a capital letter; with anything
+    // behind them in the same burst they open a string.
+    if (n == 2) {
+      if (!settle) return 0;
+      if (uint16_t alt = alt_key(b)) key(alt);
+      return 2;
+    }
+    in_string_ = true;
+    return 2;
+  }
   if (uint16_t alt = alt_key(b)) {
     key(alt);
     return 2;
@@ -369,40 +454,40 @@ size_t KeyDecoder::decode_ss3(const uint8_t* p, size_t n, bool settle) {
   return used;
 }
 
-size_t KeyDecoder::decode_utf8(const uint8_t* p, size_t n, bool settle) {
-  uint8_t b = p[0];
-  size_t length;
-  char32_t cp;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    cp = b & 0x07;
-  } else {
-    return 1;  // not a lead byte
+size_t KeyDecoder::decode_high(const uint8_t* p, size_t n, bool settle) {
+  if (charset_.utf8 || charset_.utf8_first) {
+    char32_t cp = 0;
+    int length = utf8_sequence(p, n, cp);
+    if (length == 0) {
+      if (!settle) return 0;
+      if (charset_.utf8) return n;  // cut off: dropped
+      length = -1;                  // not UTF-8 after all
+    }
+    if (length > 0) {
+      text(cp437_from_unicode(cp));
+      return static_cast<size_t>(length);
+    }
+    if (charset_.utf8) return static_cast<size_t>(-length);  // what came before the break
   }
-  for (size_t i = 1; i < length; ++i) {
-    if (i == n) return settle ? n : 0;
-    if ((p[i] & 0xC0) != 0x80) return i;  // broken: drop what came before
-    cp = cp << 6 | (p[i] & 0x3F);
-  }
-  bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return length;
-  int code = cp437_from_unicode(cp);
-  if (code >= 0x80) key(static_cast<uint16_t>(code));
-  return length;
+  text(charset_.high[p[0] - 0x80]);
+  return 1;
 }
 
-int esc_delay_from_env(const char* value) {
-  if (!value || !*value) return kDefaultEscDelayMs;
+int esc_delay_from_env(const char* value, bool remote) {
+  int fallback = remote ? kRemoteEscDelayMs : kDefaultEscDelayMs;
+  if (!value || !*value) return fallback;
   char* end = nullptr;
   long ms = std::strtol(value, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > 10000) return kDefaultEscDelayMs;
+  if (*end != '\0' || ms < 0 || ms > 10000) return fallback;
   return static_cast<int>(ms);
+}
+
+bool session_is_remote() {
+  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 }  // namespace terminal

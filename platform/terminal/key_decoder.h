@@ -20,11 +20,28 @@ struct Input {
 };
 
 constexpr int kDefaultEscDelayMs = 25;
+// Over a network link the bytes of one key can arrive that far apart.
+constexpr int kRemoteEscDelayMs = 100;
+// How long a terminal's answer (a string sequence) may take to end.
+constexpr int kStringTimeoutMs = 1000;
+
+// How bytes of 0x80 and more become text: UTF-8, or one byte per character
+// of the locale's 8-bit set, given as code page 437 codes (0: none there).
+struct InputCharset {
+  bool utf8 = true;
+  // A locale with no upper half of its own (C, POSIX): what decodes as UTF-8
+  // is taken as such, any other byte as Latin-1.
+  bool utf8_first = false;
+  uint8_t high[128] = {};
+
+  static InputCharset Utf8() { return {}; }
+  static InputCharset Ascii();  // utf8_first over Latin-1
+};
 
 class KeyDecoder {
  public:
-  // utf8: input is UTF-8; otherwise a byte with bit 7 set is Meta + byte.
-  explicit KeyDecoder(bool utf8 = true, int esc_delay_ms = kDefaultEscDelayMs);
+  explicit KeyDecoder(const InputCharset& charset = InputCharset::Utf8(),
+                      int esc_delay_ms = kDefaultEscDelayMs);
 
   void feed(std::string_view bytes, int64_t now_ms);
   // A sequence left incomplete for the Esc delay is settled now: a lone Esc
@@ -44,17 +61,25 @@ class KeyDecoder {
   size_t decode_escape(const uint8_t* p, size_t n, bool settle);
   size_t decode_csi(const uint8_t* p, size_t n, bool settle);
   size_t decode_ss3(const uint8_t* p, size_t n, bool settle);
-  size_t decode_utf8(const uint8_t* p, size_t n, bool settle);
+  size_t decode_string(const uint8_t* p, size_t n, bool settle);
+  size_t decode_high(const uint8_t* p, size_t n, bool settle);
+  void text(int code) {
+    if (code >= 0x80) key(static_cast<uint16_t>(code));
+  }
   void key(uint16_t word) { queue_.push_back({InputKind::kKey, word}); }
 
-  bool utf8_;
+  InputCharset charset_;
+  bool in_string_ = false;  // inside OSC, DCS, APC, PM or SOS, up to BEL or ST
   int esc_delay_ms_;
   std::string pending_;
   int64_t pending_since_ms_ = 0;
   std::deque<Input> queue_;
 };
 
-// The ESCDELAY value in milliseconds (ncurses' convention), or the default.
-int esc_delay_from_env(const char* value);
+// The ESCDELAY value in milliseconds (ncurses' convention), or the default:
+// longer when the session is remote.
+int esc_delay_from_env(const char* value, bool remote = false);
+// ssh leaves these in the environment of what it starts.
+bool session_is_remote();
 
 }  // namespace terminal

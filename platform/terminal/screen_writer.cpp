@@ -25,6 +25,21 @@ Sgr sgr_of(const TermCaps& caps, int attr) {
   return s;
 }
 
+// Appends an SGR string, joined to an SGR just before it where both are
+// plain: "ESC[97m" then "ESC[44m" go as "ESC[97;44m".
+void add_sgr(const TermCaps& caps, const std::string& sgr, size_t since, std::string& out) {
+  if (caps.sgr_combines && out.size() >= since + 3 && out.back() == 'm' && sgr.size() > 3) {
+    size_t start = out.rfind('\x1b');
+    if (start != std::string::npos && start >= since && out.compare(start, 2, "\x1b[") == 0) {
+      out.pop_back();
+      out += ';';
+      out.append(sgr, 2, std::string::npos);
+      return;
+    }
+  }
+  out += sgr;
+}
+
 void set_attr(const TermCaps& caps, WriterState& state, int attr, std::string& out) {
   if (state.attr == attr) return;
   Sgr to = sgr_of(caps, attr);
@@ -39,18 +54,41 @@ void set_attr(const TermCaps& caps, WriterState& state, int attr, std::string& o
     if (state.attr != WriterState::kReset) out += caps.sgr0;
     from = Sgr{-1, -1, false, false};
   }
-  if (to.bold && !from.bold) out += caps.bold;
-  if (to.blink && !from.blink) out += caps.blink;
-  if (to.fg != from.fg) out += caps.setaf[to.fg];
-  if (to.bg != from.bg) out += caps.setab[to.bg];
+  size_t since = out.size();  // sgr0 itself is never joined
+  if (to.bold && !from.bold) add_sgr(caps, caps.bold, since, out);
+  if (to.blink && !from.blink) add_sgr(caps, caps.blink, since, out);
+  if (to.fg != from.fg) add_sgr(caps, caps.setaf[to.fg], since, out);
+  if (to.bg != from.bg) add_sgr(caps, caps.setab[to.bg], since, out);
   state.attr = attr;
+}
+
+// The shortest way there along the row: right from here, or back to its
+// start and right from there; else the absolute move.
+std::string move_string(const TermCaps& caps, const WriterState& state, int row, int col) {
+  const std::string& cup = caps.cup[row][col];
+  if (state.row != row || state.col < 0 || col == state.col || caps.cuf[1].empty()) return cup;
+  if (col > state.col) {
+    const std::string& cuf = caps.cuf[col - state.col];
+    return cuf.size() < cup.size() ? cuf : cup;
+  }
+  std::string back = "\r" + (col > 0 ? caps.cuf[col] : std::string());
+  return back.size() < cup.size() ? back : cup;
 }
 
 void move_to(const TermCaps& caps, WriterState& state, int row, int col, std::string& out) {
   if (state.row == row && state.col == col) return;
-  out += caps.cup[row][col];
+  out += move_string(caps, state, row, col);
   state.row = row;
   state.col = col;
+}
+
+bool is_blank(uint16_t cell) {
+  uint8_t ch = static_cast<uint8_t>(cell);
+  return ch == ' ' || ch == 0;
+}
+
+int background(uint16_t cell) {
+  return (cell >> 12) & 7;
 }
 
 void put_cell(const TermCaps& caps, WriterState& state, uint16_t cell, std::string& out) {
@@ -59,6 +97,28 @@ void put_cell(const TermCaps& caps, WriterState& state, uint16_t cell, std::stri
   // After the last column the terminal waits to wrap; where the cursor then
   // stands differs between terminals.
   if (++state.col >= pc::kColumns) state.row = state.col = -1;
+}
+
+// With background colour erase, the blanks from col to the row's last
+// change can go as one erase of characters in their background, and the
+// cells between them that are not blanks are written over it afterwards.
+// Only where no unchanged cell but a blank of that background lies in the
+// way, and where it saves bytes.
+bool try_erase(const TermCaps& caps, WriterState& state, bool full, int row, int col, int last,
+               const uint16_t* cells, const uint16_t* was, std::string& out) {
+  int bg = background(cells[col]);
+  int blanks = 0;
+  for (int c = col; c <= last; ++c) {
+    bool blank = is_blank(cells[c]) && background(cells[c]) == bg;
+    if (!full && cells[c] == was[c] && !blank) return false;
+    if (blank && (full || cells[c] != was[c])) ++blanks;
+  }
+  const std::string& erase = caps.ech[last + 1 - col];
+  if (static_cast<int>(erase.size()) + 2 >= blanks) return false;
+  move_to(caps, state, row, col, out);
+  set_attr(caps, state, cells[col] >> 8, out);
+  out += erase;
+  return true;
 }
 
 }  // namespace
@@ -84,11 +144,29 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
     state.attr = WriterState::kReset;
     state.row = state.col = -1;
   }
+  bool can_erase = caps.bce && !caps.ech[1].empty();
   for (int row = 0; row < pc::kRows; ++row) {
     const uint16_t* cells = screen.cells + row * pc::kColumns;
     uint16_t* was = shown.cells + row * pc::kColumns;
-    for (int col = 0; col < pc::kColumns; ++col) {
+    int last = -1;  // the row's last cell to change
+    for (int col = 0; col < pc::kColumns; ++col)
+      if (full || cells[col] != was[col]) last = col;
+    // Cells from the cursor up to erased_end that an erase has blanked in
+    // the background erased_bg.
+    int erased_end = -1, erased_bg = -1;
+    for (int col = 0; col <= last; ++col) {
       if (!full && cells[col] == was[col]) continue;
+      if (col < erased_end && is_blank(cells[col]) && background(cells[col]) == erased_bg) {
+        was[col] = cells[col];
+        continue;
+      }
+      if (can_erase && col >= erased_end && is_blank(cells[col]) &&
+          try_erase(caps, state, full, row, col, last, cells, was, out)) {
+        erased_end = last + 1;
+        erased_bg = background(cells[col]);
+        was[col] = cells[col];
+        continue;
+      }
       if (state.row == row && state.col >= 0 && state.col < col) {
         // A short run of unchanged cells in the current colour costs less
         // written again than a cursor move.
@@ -98,7 +176,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
           same_attr = (cells[c] >> 8) == state.attr;
           cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
         }
-        if (same_attr && cost < caps.cup[row][col].size()) {
+        if (same_attr && cost < move_string(caps, state, row, col).size()) {
           for (int c = state.col; c < col; ++c) out += glyph(caps, static_cast<uint8_t>(cells[c]));
           state.col = col;
         }
@@ -127,10 +205,26 @@ void write_small_notice(const TermCaps& caps, WriterState& state, const Shown& s
   int length =
       std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d).",
                     pc::kColumns, pc::kRows, columns, rows);
-  if (length > columns) length = columns > 0 ? columns : 0;
   out += caps.sgr0;
   out += caps.clear;
-  out.append(text, static_cast<size_t>(length));
+  // Wrapped at blanks to the width, a word wider than that cut where it
+  // must be, so that the whole notice shows however narrow the terminal.
+  int width = columns > 0 ? columns : 1;
+  int line_start = 0, lines = 0;
+  while (line_start < length && (rows <= 0 || lines < rows)) {
+    int end = line_start + width;
+    if (end >= length) {
+      end = length;
+    } else {
+      int blank = end;
+      while (blank > line_start && text[blank] != ' ') --blank;
+      if (blank > line_start) end = blank;
+    }
+    if (lines++ > 0) out += "\r\n";
+    out.append(text + line_start, static_cast<size_t>(end - line_start));
+    line_start = end;
+    while (line_start < length && text[line_start] == ' ') ++line_start;
+  }
   state.attr = WriterState::kReset;
   state.row = state.col = -1;
   *shown.valid = false;  // the page comes back whole

@@ -21,6 +21,14 @@ struct TermCaps {
   std::string setaf[16];  // ANSI colour numbers
   std::string setab[8];
   std::string cup[pc::kRows][pc::kColumns];
+  // What terminfo offers beyond that (empty where it does not): erasing n
+  // characters, which fills them with the background in force only with bce;
+  // moving n columns right; colour strings that are plain SGR, so that two
+  // in a row can go as one.
+  bool bce = false;
+  std::string ech[pc::kColumns + 1];
+  std::string cuf[pc::kColumns + 1];
+  bool sgr_combines = false;
 };
 
 // ANSI/ECMA-48 strings, for when terminfo has nothing to say.

@@ -55,6 +55,24 @@ std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
   if (const char* setab = string_cap("setab")) {
     for (int n = 0; n < 8; ++n) caps->setab[n] = unpadded(tiparm(setab, n));
   }
+  caps->bce = tigetflag("bce") > 0;
+  if (const char* ech = string_cap("ech")) {
+    for (int n = 1; n <= pc::kColumns; ++n) caps->ech[n] = unpadded(tiparm(ech, n));
+  }
+  if (const char* cuf = string_cap("cuf")) {
+    for (int n = 1; n <= pc::kColumns; ++n) caps->cuf[n] = unpadded(tiparm(cuf, n));
+  }
+  if (const char* cuf1 = string_cap("cuf1")) caps->cuf[1] = unpadded(cuf1);
+  auto plain_sgr = [](const std::string& s) {
+    if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
+    for (size_t i = 2; i + 1 < s.size(); ++i)
+      if (!(s[i] >= '0' && s[i] <= '9') && s[i] != ';') return false;
+    return true;
+  };
+  caps->sgr_combines = true;
+  for (int n = 0; n < caps->colors; ++n) caps->sgr_combines &= plain_sgr(caps->setaf[n]);
+  for (int n = 0; n < 8; ++n) caps->sgr_combines &= plain_sgr(caps->setab[n]);
+  caps->sgr_combines &= plain_sgr(caps->bold) && plain_sgr(caps->blink);
   if (const char* cup = string_cap("cup")) {
     for (int row = 0; row < pc::kRows; ++row) {
       for (int col = 0; col < pc::kColumns; ++col)

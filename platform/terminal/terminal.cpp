@@ -2,6 +2,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/session.h"
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
 
@@ -40,6 +42,7 @@ volatile sig_atomic_t g_cont = 0;
 int g_wake_pipe[2] = {-1, -1};
 char g_restore_bytes[64];
 size_t g_restore_length = 0;
+session::Hardware* g_hw = nullptr;
 
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
@@ -68,7 +71,28 @@ void restore_async() {
   int saved_errno = errno;
   restore_termios();
   if (g_page_drawn) write_all(g_out_fd, g_restore_bytes, g_restore_length);
+  if (g_hw) g_hw->terminal_taken = false;
   errno = saved_errno;
+}
+
+// Drawing or setting modes from the background would paint over the shell:
+// the job stops until it is brought to the foreground.
+void wait_foreground() {
+  if (!isatty(g_out_fd)) return;
+  for (;;) {
+    pid_t foreground = tcgetpgrp(g_out_fd);
+    if (foreground < 0 || foreground == getpgrp()) return;
+    kill(0, SIGTTOU);
+    timespec pause{0, 50 * 1000 * 1000};  // SIGTTOU ignored: look again soon
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// The terminal is gone (hang-up, EIO): nothing is left to show or read, so
+// the program ends as a hang-up ends it.
+[[noreturn]] void terminal_gone() {
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
 }
 
 void wake() {
@@ -141,6 +165,37 @@ bool locale_is_utf8() {
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
+// Typed bytes of 0x80 and more in the locale's character set.
+InputCharset locale_charset(bool utf8) {
+  if (utf8) return InputCharset::Utf8();
+  InputCharset charset = InputCharset::Ascii();
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return charset;
+  std::string codeset = nl_langinfo_l(CODESET, locale);
+  freelocale(locale);
+  if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII") return charset;
+  iconv_t convert = iconv_open("UTF-32LE", codeset.c_str());
+  if (convert == reinterpret_cast<iconv_t>(-1)) return charset;
+  charset.utf8_first = false;
+  for (int i = 0; i < 128; ++i) {
+    char in = static_cast<char>(0x80 + i);
+    unsigned char out[4] = {};
+    char* in_p = &in;
+    char* out_p = reinterpret_cast<char*>(out);
+    size_t in_left = 1, out_left = sizeof out;
+    iconv(convert, nullptr, nullptr, nullptr, nullptr);
+    charset.high[i] = 0;
+    if (iconv(convert, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) ||
+        out_left != 0)
+      continue;
+    char32_t cp = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    int code = cp437_from_unicode(cp);
+    if (code >= 0x80) charset.high[i] = static_cast<uint8_t>(code);
+  }
+  iconv_close(convert);
+  return charset;
+}
+
 // "YYYY-MM-DD HH:MM:SS" as local seconds since the epoch; false if malformed.
 bool parse_clock(const char* text, int64_t& seconds) {
   if (!text) return false;
@@ -174,7 +229,8 @@ class TerminalBackend : public backend::Backend {
   explicit TerminalBackend(const Host& host)
       : host_(host),
         caps_(terminfo_caps(nullptr, locale_is_utf8())),
-        decoder_(caps_->utf8, esc_delay_from_env(std::getenv("ESCDELAY"))) {
+        decoder_(locale_charset(caps_->utf8),
+                 esc_delay_from_env(std::getenv("ESCDELAY"), session_is_remote())) {
     g_in_fd = host.in_fd;
     g_out_fd = host.out_fd;
     g_saved_valid = 0;
@@ -184,9 +240,14 @@ class TerminalBackend : public backend::Backend {
     g_cont = 0;
     input_is_tty_ = isatty(g_in_fd);
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
-    if (restore.size() <= sizeof g_restore_bytes) {
+    session::Hardware& hw = host.hardware();
+    g_hw = &hw;
+    if (restore.size() <= sizeof g_restore_bytes && restore.size() <= sizeof hw.give_back) {
       std::memcpy(g_restore_bytes, restore.data(), restore.size());
       g_restore_length = restore.size();
+      // For a parent whose child dies unrestored.
+      std::memcpy(hw.give_back, restore.data(), restore.size());
+      hw.give_back_length = static_cast<uint8_t>(restore.size());
     }
     if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
     install(SIGWINCH, on_winch);
@@ -205,6 +266,7 @@ class TerminalBackend : public backend::Backend {
     signal(SIGCONT, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
     restore_termios();
+    g_hw = nullptr;
     for (int& fd : g_wake_pipe) {
       if (fd >= 0) close(fd);
       fd = -1;
@@ -221,6 +283,7 @@ class TerminalBackend : public backend::Backend {
   }
 
   void line_output(std::string_view cp437_bytes) override {
+    wait_foreground();
     std::string out;
     write_stream(*caps_, cp437_bytes, out);
     write_all(g_out_fd, out.data(), out.size());
@@ -284,6 +347,7 @@ class TerminalBackend : public backend::Backend {
     leave_page();
     restore_termios();
     raw_wanted_ = false;
+    host_.hardware().terminal_taken = false;
   }
 
   void after_exec() override {
@@ -296,6 +360,7 @@ class TerminalBackend : public backend::Backend {
     leave_page();
     restore_termios();
     raw_wanted_ = false;
+    host_.hardware().terminal_taken = false;
     // Keys typed ahead stay for the next program of the session, as in the
     // BIOS buffer; only the end of the session drains them from the shell.
     if (input_is_tty_ && host_.ends_session()) tcflush(g_in_fd, TCIFLUSH);
@@ -312,8 +377,16 @@ class TerminalBackend : public backend::Backend {
 
   void enter_raw() {
     if (g_raw || !input_is_tty_) return;
+    wait_foreground();
     if (!g_saved_valid) {
-      if (tcgetattr(g_in_fd, &g_saved_termios) != 0) return;
+      // The session's first program to set modes keeps the user's; the
+      // others give back those, not whatever a program that died left.
+      session::Hardware& hw = host_.hardware();
+      if (!hw.user_modes_saved) {
+        if (tcgetattr(g_in_fd, &hw.user_modes) != 0) return;
+        hw.user_modes_saved = true;
+      }
+      g_saved_termios = hw.user_modes;
       g_saved_valid = 1;
     }
     termios raw = g_saved_termios;
@@ -321,6 +394,7 @@ class TerminalBackend : public backend::Backend {
     raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    host_.hardware().terminal_taken = true;
     if (tcsetattr(g_in_fd, TCSADRAIN, &raw) == 0) g_raw = 1;
   }
 
@@ -340,7 +414,16 @@ class TerminalBackend : public backend::Backend {
     }
   }
 
+  // While the terminal is too small for the page the user sees only the
+  // notice: keys wait, in order, until the page can be shown.
+  bool page_hidden() {
+    int columns, rows;
+    terminal_size(columns, rows);
+    return columns < pc::kColumns || rows < pc::kRows;
+  }
+
   bool take(backend::Event& event) {
+    if (notice_shown_ && decoder_.has_input() && page_hidden()) return false;
     Input input;
     while (decoder_.next(input)) {
       if (input.kind == InputKind::kKey) {
@@ -359,6 +442,7 @@ class TerminalBackend : public backend::Backend {
   void suspend() {
     leave_page();
     restore_termios();
+    host_.hardware().terminal_taken = false;
     // The whole job stops, as the terminal's own Ctrl-Z would stop it; the
     // handler marks the redraw for the return.
     kill(0, SIGTSTP);
@@ -369,7 +453,7 @@ class TerminalBackend : public backend::Backend {
     pollfd fds[2];
     int count = 0;
     if (g_wake_pipe[0] >= 0) fds[count++] = {g_wake_pipe[0], POLLIN, 0};
-    bool reading = input_is_tty_ && !input_ended_;
+    bool reading = input_is_tty_;
     if (reading) fds[count++] = {g_in_fd, POLLIN, 0};
     int timeout =
         timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms);
@@ -390,7 +474,7 @@ class TerminalBackend : public backend::Backend {
       if (n > 0) {
         decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), now_ms());
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        input_ended_ = true;  // from now on waits only time out
+        terminal_gone();
       }
     }
   }
@@ -413,6 +497,8 @@ class TerminalBackend : public backend::Backend {
   }
 
   void draw() {
+    wait_foreground();
+    host_.hardware().terminal_taken = true;
     int columns, rows;
     terminal_size(columns, rows);
     Shown s = shown();
@@ -456,7 +542,6 @@ class TerminalBackend : public backend::Backend {
   KeyDecoder decoder_;
   WriterState state_;
   bool input_is_tty_ = false;
-  bool input_ended_ = false;
   bool raw_wanted_ = false;
   bool have_last_ = false;
   bool notice_shown_ = false;

@@ -185,4 +185,5 @@ IntHandler get_int_vector(uint8_t vector) {
 void set_int_vector(uint8_t vector, IntHandler handler) {
   fake::g_vectors[vector] = handler;
 }
+void check_display() {}  // the loop under test shows nothing
 }  // namespace pc

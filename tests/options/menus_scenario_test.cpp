@@ -290,6 +290,42 @@ TEST(ValueFields, OpenOverTheBlankedBracketsWithTheCursorInTheFirstCell) {
   }
 }
 
+// A command written by hand into VORK.CFG can be long enough to wrap the item
+// over the rows below; its "]" is blanked where the wrap put it, and only
+// while the item text, cut at 255, still holds it.
+TEST(PlayerCommand, OpeningALongCommandBlanksOnlyItsOwnBracket) {
+  const struct {
+    int length;
+    bool bracket_shown;
+  } cases[] = {{236, true}, {237, false}, {250, false}};
+  for (const auto& c : cases) {
+    std::string command = std::string(static_cast<size_t>(c.length) - 7, 'X') + "DMP.EXE";
+    Home home("", command);
+    Result run = home.run("Alt-O c");
+    ASSERT_TRUE(run.script_ended) << c.length;
+    std::vector<Frame> waits = KeyWaits(run);
+    ASSERT_GE(waits.size(), 2u);
+    const Frame& menu = waits[waits.size() - 2];  // the item as drawn, before the field opened
+    const Frame& field = run.last();
+    int at = 27 + c.length;  // where the "]" would follow the value
+    int col = at % 80, row = 13 + at / 80;
+    EXPECT_EQ(menu.ch(col, row) == ']', c.bracket_shown) << c.length;
+    // Below the field's row every cell is as the menu left it but the "]";
+    // the item's own cells may take the highlight's colours.
+    int item_end = 13 * 80 + 10 + 17 + c.length + (c.bracket_shown ? 1 : 0);
+    for (int r = 14; r < 25; ++r)
+      for (int x = 0; x < 80; ++x) {
+        if (c.bracket_shown && r == row && x == col) {
+          EXPECT_EQ(field.cell(x, r), 0x3020) << c.length;
+        } else if (r * 80 + x < item_end) {
+          EXPECT_EQ(field.ch(x, r), menu.ch(x, r)) << c.length << " at " << x << "," << r;
+        } else {
+          EXPECT_EQ(field.cell(x, r), menu.cell(x, r)) << c.length << " at " << x << "," << r;
+        }
+      }
+  }
+}
+
 TEST(PlayerCommand, StoredInCapitalsWhenItNamesThePlayer) {
   const std::pair<const char*, const char*> cases[] = {
       {"c:\\players\\dmp.exe", "C:\\PLAYERS\\DMP.EXE"},

@@ -112,3 +112,11 @@ int Tmux::WaitExit(int ms) {
 int Tmux::Pid() { return std::atoi(Run({"display-message", "-p", "#{pane_pid}"}).c_str()); }
 
 }  // namespace vt
+
+namespace vt {
+
+bool Tmux::CursorVisible() {
+  return Run({"display-message", "-p", "#{cursor_flag}"}).rfind("1", 0) == 0;
+}
+
+}  // namespace vt

@@ -32,6 +32,8 @@ class Tmux {
   int WaitExit(int ms = 20000);
   // The pid of the command in the window.
   int Pid();
+  // Whether the terminal shows its cursor.
+  bool CursorVisible();
   std::string Dump();
 
  private:

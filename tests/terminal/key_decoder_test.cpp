@@ -8,6 +8,7 @@
 namespace {
 
 using terminal::Input;
+using terminal::InputCharset;
 using terminal::InputKind;
 using terminal::KeyDecoder;
 
@@ -25,16 +26,18 @@ std::vector<Input> drain(KeyDecoder& d) {
 }
 
 // All bytes in one read, then long enough for anything pending to settle.
-std::vector<Input> decode(const std::string& bytes, bool utf8 = true) {
-  KeyDecoder d(utf8);
+std::vector<Input> decode(const std::string& bytes,
+                          const InputCharset& charset = InputCharset::Utf8()) {
+  KeyDecoder d(charset);
   d.feed(bytes, 0);
   d.expire(1000);
   return drain(d);
 }
 
 // One byte per read, 1 ms apart: within the Esc delay.
-std::vector<Input> decode_split(const std::string& bytes) {
-  KeyDecoder d;
+std::vector<Input> decode_split(const std::string& bytes,
+                                const InputCharset& charset = InputCharset::Utf8()) {
+  KeyDecoder d(charset);
   int64_t t = 0;
   for (char c : bytes) d.feed(std::string(1, c), t++);
   d.expire(t + 1000);
@@ -209,7 +212,7 @@ TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
 }
 
 TEST(KeyDecoder, EscDelayIsConfigurable) {
-  KeyDecoder d(true, 100);
+  KeyDecoder d(InputCharset::Utf8(), 100);
   d.feed("\x1b", 0);
   d.expire(99);
   EXPECT_FALSE(d.has_input());
@@ -224,6 +227,46 @@ TEST(KeyDecoder, EscDelayFromEnvironment) {
   };
   for (const auto& [value, ms] : cases) {
     EXPECT_EQ(terminal::esc_delay_from_env(value), ms) << (value ? value : "(unset)");
+    // Remote, the default is longer; a value of the user's still wins.
+    int remote = value && *value && ms != 25 ? ms : 100;
+    EXPECT_EQ(terminal::esc_delay_from_env(value, true), remote) << (value ? value : "(unset)");
+  }
+}
+
+TEST(KeyDecoder, SshSessionIsRemote) {
+  const char* names[] = {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = std::getenv(names[i]);
+    had[i] = v != nullptr;
+    if (v) saved[i] = v;
+    unsetenv(names[i]);
+  }
+  EXPECT_FALSE(terminal::session_is_remote());
+  for (const char* name : names) {
+    setenv(name, "10.0.0.1 5000 10.0.0.2 22", 1);
+    EXPECT_TRUE(terminal::session_is_remote()) << name;
+    unsetenv(name);
+  }
+  for (int i = 0; i < 3; ++i)
+    if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+}
+
+// An arrow key whose bytes a slow link spread 60 ms apart.
+TEST(KeyDecoder, ArrowSplitBySixtyMsIsAnArrowWithTheRemoteDelay) {
+  for (int delay : {terminal::kRemoteEscDelayMs, terminal::kDefaultEscDelayMs}) {
+    KeyDecoder d(InputCharset::Utf8(), delay);
+    d.feed("\x1b", 0);
+    d.expire(60);
+    d.feed("[", 60);
+    d.expire(120);
+    d.feed("B", 120);
+    d.expire(1000);
+    if (delay == terminal::kRemoteEscDelayMs)
+      EXPECT_EQ(describe(drain(d)), describe({K(0x5000)}));
+    else
+      EXPECT_NE(describe(drain(d)), describe({K(0x5000)})) << "the local delay is shorter";
   }
 }
 
@@ -255,17 +298,89 @@ TEST(KeyDecoder, CutOffSequenceIsDroppedWhenSettled) {
   }
 }
 
-TEST(KeyDecoder, MetaBitOutsideUtf8) {
-  const std::pair<std::string, std::vector<Input>> cases[] = {
-      {"\xe6", {K(0x2100)}},      // Meta-f
-      {"\xc1", {K(0x1E00)}},      // Meta-A
-      {"\xb1", {K(0x7800)}},      // Meta-1
-      {"\x80\xa0", {}},           // Meta with no Alt key
-      {"\xc3\xa9", {K(0x2E00)}},  // not UTF-8 here: Meta-C, then Meta-) dropped
+// Outside a UTF-8 locale a byte of 0x80 or more is still text, never Meta:
+// no menu opens and nothing quits.
+TEST(KeyDecoder, HighBytesAreTextInEveryLocale) {
+  InputCharset latin2{};  // an 8-bit locale of its own: ISO 8859-2 where it differs
+  latin2.utf8 = false;
+  latin2.high[0xE9 - 0x80] = 0x82;  // é
+  latin2.high[0xE6 - 0x80] = 0;     // ć: no such glyph
+  const struct {
+    const char* name;
+    InputCharset charset;
+    std::string bytes;
+    std::vector<Input> keys;
+  } cases[] = {
+      {"C: UTF-8 pi", InputCharset::Ascii(), "\xcf\x80", {K(0x00E3)}},
+      {"C: UTF-8 e acute", InputCharset::Ascii(), "h\xc3\xa9llo",
+       {K(0x2368), K(0x0082), K(0x266C), K(0x266C), K(0x186F)}},
+      {"C: Latin-1 e acute", InputCharset::Ascii(), "h\xe9llo",
+       {K(0x2368), K(0x0082), K(0x266C), K(0x266C), K(0x186F)}},
+      {"C: Latin-1 at the end", InputCharset::Ascii(), "\xe9", {K(0x0082)}},
+      {"C: CJK, no glyph", InputCharset::Ascii(), "\xe6\x97\xa5", {}},
+      {"C: Arabic, no glyph", InputCharset::Ascii(), "\xd8\xa8", {}},
+      {"C: Latin-1 f-ish bytes", InputCharset::Ascii(), "\xe6\xc1\xb1", {K(0x0091), K(0x00F1)}},
+      {"C: C1 controls", InputCharset::Ascii(), "\x80\x9b", {}},
+      {"8-bit locale", latin2, "\xe9\xe6x", {K(0x0082), K(0x2D78)}},
+      {"UTF-8: no glyph", InputCharset::Utf8(), "\xd8\xa8\xe6\x97\xa5", {}},
   };
-  for (const auto& [bytes, keys] : cases) {
-    EXPECT_EQ(describe(decode(bytes, false)), describe(keys)) << describe(decode(bytes, true));
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe(decode(c.bytes, c.charset)), describe(c.keys)) << c.name;
+    EXPECT_EQ(describe(decode_split(c.bytes, c.charset)), describe(c.keys)) << c.name << " split";
+    for (const Input& in : decode(c.bytes, c.charset))
+      EXPECT_NE(in.key & 0xFF, 0) << c.name << ": an extended key";
   }
+}
+
+// A terminal's answers and a multiplexer's reports are strings: nothing of
+// them is a key however they are cut into reads, and the "z" after each
+// shows the decoder is back in step.
+TEST(KeyDecoder, StringSequencesDoNothing) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"OSC colour answer, BEL", "\x1b]11;rgb:0000/0000/0000\x07"},
+      {"OSC colour answer, ST", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"},
+      {"OSC title", "\x1b]0;vork: C:\\MODS;1\x07"},
+      {"DCS status answer, ST", "\x1bP1$r0m\x1b\\"},
+      {"DCS, BEL", "\x1bP>|xterm(390)\x07"},
+      {"APC, ST", "\x1b_Gi=1;OK\x1b\\"},
+      {"APC, BEL", "\x1b_tmux;q\x07"},
+      {"PM", "\x1b^private\x1b\\"},
+      {"SOS", "\x1bXstart of string\x1b\\"},
+      {"empty OSC", "\x1b]\x07"},
+      {"string with high bytes", "\x1b]2;\xcf\x80\xe9\x07"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    EXPECT_EQ(describe(decode(bytes + "z")), describe({K(0x2C7A)})) << name;
+    EXPECT_EQ(describe(decode_split(bytes + "z")), describe({K(0x2C7A)})) << name << " split";
+    // Cut into two reads at every byte.
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      KeyDecoder d;
+      d.feed(bytes.substr(0, cut), 0);
+      d.expire(10);
+      d.feed(bytes.substr(cut) + "z", 20);
+      d.expire(1000);
+      EXPECT_EQ(describe(drain(d)), describe({K(0x2C7A)})) << name << " cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoder, WhereAStringEnds) {
+  // Alone, Esc P and Esc X are Alt with a capital.
+  EXPECT_EQ(describe(decode("\x1bP")), describe({K(0x1900)}));
+  EXPECT_EQ(describe(decode("\x1bX")), describe({K(0x2D00)}));
+  EXPECT_EQ(describe(decode("\x1b]")), describe({}));
+  // An Esc that is not the start of ST ends the string and begins a sequence.
+  EXPECT_EQ(describe(decode("\x1b]0;x\x1b[A")), describe({K(0x4800)}));
+  // Left open past the Esc delay, a string ends there, and what comes later counts.
+  KeyDecoder d;
+  d.feed("\x1b]11;rgb:00", 0);
+  EXPECT_EQ(d.deadline_ms(), terminal::kStringTimeoutMs);
+  d.expire(500);  // a slow link: the answer goes on
+  d.feed("00/0000", 500);
+  d.expire(500 + terminal::kStringTimeoutMs);
+  EXPECT_EQ(d.deadline_ms(), -1);
+  d.feed("z", 2000);
+  EXPECT_EQ(describe(drain(d)), describe({K(0x2C7A)}));
 }
 
 TEST(KeyDecoder, ClearForgetsEverything) {
@@ -284,7 +399,8 @@ namespace {
 // However the bytes are cut into reads (each within the Esc delay), the keys
 // are the same.
 TEST(KeyDecoder, ReadBoundariesNeverChangeTheKeys) {
-  const char alphabet[] = "\x1b\x1b\x1b[[O;;0123456789~ABCDHFPSZMq<?\x7f\r\x03\xc3\xa9\xe2\x96\x80";
+  const char alphabet[] =
+      "\x1b\x1b\x1b[[O;;0123456789~ABCDHFPSZMq<?\x7f\r\x03\xc3\xa9\xe2\x96\x80]_\\\a";
   uint32_t seed = 12345;
   auto random = [&](uint32_t n) {
     seed = seed * 1103515245u + 12345u;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/cp437.h"
 
@@ -187,9 +189,43 @@ TEST_F(WriterFixture, SmallTerminalNotice) {
   EXPECT_NE(out.find("80x25"), std::string::npos);
   EXPECT_NE(out.find("60x20"), std::string::npos);
   EXPECT_FALSE(valid) << "the page must come back whole";
-  out.clear();
-  write_small_notice(*caps, state, shown(), 10, 3, out);
-  EXPECT_EQ(out.size(), caps->sgr0.size() + caps->clear.size() + 10) << "cut to the width";
+}
+
+// The whole notice, with the terminal's size, wrapped at blanks to the width
+// (a word wider than that cut), never more lines than the terminal has.
+TEST_F(WriterFixture, SmallTerminalNoticeWrapsToTheWidth) {
+  const struct {
+    int columns, rows;
+    bool whole;
+  } cases[] = {{79, 25, true}, {60, 20, true}, {40, 24, true}, {20, 10, true},
+               {12, 10, true}, {5, 24, true},  {30, 2, false}};
+  for (const auto& c : cases) {
+    std::string out;
+    write_small_notice(*caps, state, shown(), c.columns, c.rows, out);
+    std::string text = out.substr(caps->sgr0.size() + caps->clear.size());
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+      size_t end = text.find("\r\n", start);
+      lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(static_cast<int>(line.size()), c.columns) << c.columns << "x" << c.rows << ": " << line;
+      joined += line;
+    }
+    EXPECT_LE(static_cast<int>(lines.size()), c.rows) << c.columns << "x" << c.rows;
+    std::string whole = "Pleasemaketheterminalatleast80x25(itis" + std::to_string(c.columns) + "x" +
+                        std::to_string(c.rows) + ").";
+    std::string squeezed;
+    for (char ch : joined)
+      if (ch != ' ') squeezed += ch;
+    if (c.whole)
+      EXPECT_EQ(squeezed, whole) << c.columns << "x" << c.rows;
+    else
+      EXPECT_EQ(whole.rfind(squeezed, 0), 0u) << c.columns << "x" << c.rows;
+  }
 }
 
 TEST(ScreenStream, ControlsActOthersAreGlyphs) {
@@ -238,6 +274,168 @@ TEST(TermCaps, PaddingIsNotWritten) {
   if (caps->cup[0][0].empty()) GTEST_SKIP();
   for (const std::string* s : {&caps->cup[3][4], &caps->sgr0, &caps->bold, &caps->clear}) {
     EXPECT_EQ(s->find("$<"), std::string::npos) << testing::PrintToString(*s);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Enough of a terminal with background colour erase to apply what the
+// writer sends: cursor moves, CR, SGR, erase of characters, clear, glyphs.
+struct ModelTerminal {
+  struct Cell {
+    std::string glyph = " ";
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false;
+  };
+  Cell cells[pc::kRows][pc::kColumns];
+  int row = 0, col = 0, fg = -1, bg = -1;
+  bool bold = false, blink = false;
+  std::string error;
+
+  void apply(const std::string& out) {
+    for (size_t i = 0; i < out.size() && error.empty();) {
+      if (out.compare(i, 3, "\x1b(B") == 0) {
+        i += 3;
+      } else if (out[i] == '\r') {
+        col = 0;
+        ++i;
+      } else if (out.compare(i, 2, "\x1b[") == 0) {
+        size_t end = i + 2;
+        while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7E)) ++end;
+        if (end == out.size()) {
+          error = "cut-off sequence";
+          break;
+        }
+        control(out.substr(i + 2, end - i - 2), out[end]);
+        i = end + 1;
+      } else {
+        size_t length = (out[i] & 0x80) == 0 ? 1 : (out[i] & 0xE0) == 0xC0 ? 2 : 3;
+        if (col >= pc::kColumns) error = "glyph past the last column";
+        else cells[row][col++] = Cell{out.substr(i, length), fg, bg, bold, blink};
+        i += length;
+      }
+    }
+  }
+  void control(const std::string& params, char final) {
+    if (!params.empty() && params[0] == '?') return;  // cursor shown or hidden
+    std::vector<int> n;
+    std::string p;
+    std::istringstream in(params);
+    while (std::getline(in, p, ';')) n.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+    if (n.empty()) n.push_back(0);
+    switch (final) {
+      case 'H':
+        row = (n.size() > 0 && n[0] ? n[0] : 1) - 1;
+        col = (n.size() > 1 && n[1] ? n[1] : 1) - 1;
+        break;
+      case 'C':
+        col += n[0] ? n[0] : 1;
+        break;
+      case 'X':
+        for (int c = col; c < col + (n[0] ? n[0] : 1) && c < pc::kColumns; ++c)
+          cells[row][c] = Cell{" ", fg, bg, bold, blink};
+        break;
+      case 'J':
+        for (auto& r : cells)
+          for (auto& c : r) c = Cell{" ", fg, bg, bold, blink};
+        break;
+      case 'm':
+        for (int v : n) {
+          if (v == 0) fg = bg = -1, bold = blink = false;
+          else if (v == 1) bold = true;
+          else if (v == 5) blink = true;
+          else if (v >= 30 && v <= 37) fg = v - 30;
+          else if (v >= 90 && v <= 97) fg = v - 90 + 8;
+          else if (v >= 40 && v <= 47) bg = v - 40;
+          else error = "SGR " + std::to_string(v);
+        }
+        break;
+      default:
+        error = std::string("control ") + final;
+    }
+  }
+};
+
+// With erase of characters, moves right and joined SGR, what the terminal
+// shows is still the page, cell for cell, through a run of redraws.
+TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
+  auto caps = ansi_caps(16, true);
+  caps->bce = true;
+  caps->sgr_combines = true;
+  for (int n = 1; n <= pc::kColumns; ++n) {
+    caps->ech[n] = "\x1b[" + std::to_string(n) + "X";
+    caps->cuf[n] = "\x1b[" + std::to_string(n) + "C";
+  }
+  WriterState state;
+  uint16_t shown_cells[pc::kCells] = {};
+  bool valid = false;
+  uint8_t cursor_col = 0, cursor_row = 0;
+  bool cursor_visible = false;
+  Shown shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible};
+  uint16_t page[pc::kCells];
+  for (uint16_t& cell : page) cell = Cell(0x1F, ' ');
+  ModelTerminal term;
+  uint32_t seed = 7;
+  auto random = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const uint8_t attrs[] = {0x1F, 0x7F, 0x1A, 0x7A, 0x30, 0x4C, 0x8E, 0x07};
+  const char chars[] = {' ', ' ', ' ', '\0', 'a', 'Z', '1', ',', '.'};
+  bool erased = false;
+  for (int round = 0; round < 300; ++round) {
+    // A run of cells in one attribute, mostly blanks, as the screens have.
+    int row = static_cast<int>(random(pc::kRows)), left = static_cast<int>(random(pc::kColumns));
+    int length = 1 + static_cast<int>(random(pc::kColumns - left));
+    uint8_t attr = attrs[random(sizeof attrs)];
+    for (int c = left; c < left + length; ++c)
+      page[row * pc::kColumns + c] = Cell(attr, chars[random(sizeof chars)]);
+    if (random(40) == 0) valid = false;
+    std::string out;
+    write_page(*caps, state, shown, backend::Screen{page, 0, 0, false}, out);
+    erased |= out.find('X') != std::string::npos;
+    term.apply(out);
+    ASSERT_EQ(term.error, "") << round;
+    for (int r = 0; r < pc::kRows; ++r)
+      for (int c = 0; c < pc::kColumns; ++c) {
+        uint16_t cell = page[r * pc::kColumns + c];
+        const ModelTerminal::Cell& t = term.cells[r][c];
+        uint8_t ch = static_cast<uint8_t>(cell);
+        bool blank = ch == ' ' || ch == 0;
+        ASSERT_EQ(t.glyph, blank ? " " : std::string(glyph(*caps, ch))) << round << " at " << c << "," << r;
+        ASSERT_EQ(t.bg, kAnsiColour[(cell >> 12) & 7]) << round << " at " << c << "," << r;
+        if (!blank) {
+          ASSERT_EQ(t.fg, kAnsiColour[(cell >> 8) & 7] + ((cell >> 8) & 8)) << round;
+          ASSERT_EQ(t.blink, (cell & 0x8000) != 0) << round;
+        }
+      }
+  }
+  EXPECT_TRUE(erased) << "the runs of blanks went as erases";
+}
+
+TEST(ScreenWriterErase, OnlyWithBackgroundColourErase) {
+  for (bool bce : {true, false}) {
+    auto caps = ansi_caps(16, true);
+    caps->bce = bce;
+    for (int n = 1; n <= pc::kColumns; ++n) caps->ech[n] = "\x1b[" + std::to_string(n) + "X";
+    WriterState state;
+    uint16_t shown_cells[pc::kCells];
+    for (uint16_t& cell : shown_cells) cell = Cell(0x1F, ' ');
+    bool valid = true;
+    uint8_t cursor_col = 0, cursor_row = 0;
+    bool cursor_visible = false;
+    uint16_t page[pc::kCells];
+    std::memcpy(page, shown_cells, sizeof page);
+    for (int c = 1; c < 37; ++c) page[2 * pc::kColumns + c] = Cell(0x7F, c < 6 ? 'x' : ' ');
+    std::string out;
+    write_page(*caps, state, Shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible},
+               backend::Screen{page, 0, 0, false}, out);
+    if (bce)
+      EXPECT_EQ(out, "\x1b[3;2H\x1b[0m\x1b[97m\x1b[47mxxxxx\x1b[31X");
+    else
+      EXPECT_EQ(out, "\x1b[3;2H\x1b[0m\x1b[97m\x1b[47mxxxxx" + std::string(31, ' '));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -122,6 +123,50 @@ TEST_F(PtyFixture, LoneEscIsAKey) {
   EXPECT_EQ(e.key, 0x011B);
 }
 
+TEST_F(PtyFixture, ArrowSplitBySixtyMsIsAnArrowWhenRemote) {
+  setenv("SSH_CONNECTION", "10.0.0.1 50000 10.0.0.2 22", 1);
+  start();
+  unsetenv("SSH_CONNECTION");
+  term->poll_event();
+  type("\x1b");
+  usleep(60000);
+  type("[B");
+  backend::Event e = wait(1000);
+  EXPECT_EQ(e.kind, backend::EventKind::kKey);
+  EXPECT_EQ(e.key, 0x5000);
+  EXPECT_EQ(term->poll_event().kind, backend::EventKind::kNone);
+}
+
+// A terminal's answer, in pieces some milliseconds apart, gives no key.
+TEST_F(PtyFixture, TerminalAnswersAreNoKeys) {
+  start();
+  term->poll_event();
+  for (const char* piece : {"\x1b]11;rgb:", "0000/0000", "/0000\x1b", "\\\x1bP1$r0m\x1b\\",
+                            "\x1b_Gi=1;OK\x07"}) {
+    type(piece);
+    EXPECT_EQ(wait(15).kind, backend::EventKind::kTimeout) << piece;
+  }
+  type("z");
+  backend::Event e = wait(1000);
+  EXPECT_EQ(e.kind, backend::EventKind::kKey);
+  EXPECT_EQ(e.key, 0x2C7A);
+}
+
+// In the C locale the bytes of 0x80 and more are still text.
+TEST_F(PtyFixture, HighBytesAreTextInTheCLocale) {
+  setenv("LC_ALL", "C", 1);
+  start();
+  term->poll_event();
+  type("\xcf\x80\xe9");  // pi in UTF-8, e acute in Latin-1
+  const uint16_t keys[] = {0x00E3, 0x0082};
+  for (uint16_t key : keys) {
+    backend::Event e = wait(1000);
+    EXPECT_EQ(e.kind, backend::EventKind::kKey);
+    EXPECT_EQ(e.key, key);
+  }
+  EXPECT_EQ(wait(50).kind, backend::EventKind::kTimeout);
+}
+
 TEST_F(PtyFixture, KeyAlreadyTypedBeatsAPassedDeadline) {
   start();
   term->poll_event();
@@ -146,16 +191,31 @@ TEST_F(PtyFixture, InputThatIsNotATerminalIsNotRead) {
   close(pipe_fds[1]);
 }
 
-TEST_F(PtyFixture, HangupMeansTimeouts) {
-  start();
-  term->poll_event();
+// With its terminal gone the program ends at once, as a hang-up ends it,
+// instead of waiting on for keys that never come.
+TEST_F(PtyFixture, HangupEndsTheProgram) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    start();
+    term->poll_event();
+    close(master);
+    [[maybe_unused]] ssize_t n = write(ready[1], "r", 1);
+    for (int i = 0; i < 1000; ++i) wait(30);
+    _exit(0);  // still running after 30 s: the hang-up went unnoticed
+  }
+  close(ready[1]);
+  char r;
+  ASSERT_EQ(read(ready[0], &r, 1), 1);
+  close(ready[0]);
   close(master);
   master = -1;
-  for (int i = 0; i < 2; ++i) {
-    int64_t deadline = term->now_ms() + 30;
-    EXPECT_EQ(term->wait_event(deadline).kind, backend::EventKind::kTimeout);
-    EXPECT_GE(term->now_ms(), deadline);
-  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
 
 TEST_F(PtyFixture, PresentWritesTheWholePageThenChangesOnly) {
@@ -173,8 +233,9 @@ TEST_F(PtyFixture, PresentWritesTheWholePageThenChangesOnly) {
   g_hw.shown_valid = false;  // as after a foreign child
   term->after_exec();
   present();
-  EXPECT_EQ(screen_bytes().size(), first.size() + 2)
-      << "whole page again, one cell now three bytes";
+  std::string again = screen_bytes();
+  EXPECT_EQ(again.rfind("\x1b(B\x1b[m\x1b[H\x1b[2J", 0), 0u) << "whole page again";
+  EXPECT_NE(again.find("\xe2\x94\x80"), std::string::npos);
 }
 
 TEST_F(PtyFixture, SmallTerminalShowsANoticeUntilLargeEnough) {
@@ -192,6 +253,24 @@ TEST_F(PtyFixture, SmallTerminalShowsANoticeUntilLargeEnough) {
   std::string page_again = screen_bytes();
   EXPECT_NE(page_again.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(page_again.find("\x1b[25;1H"), std::string::npos);
+}
+
+// Keys typed while only the notice shows act when the page is back, in order.
+TEST_F(PtyFixture, KeysWaitWhileTheNoticeShows) {
+  resize(60, 20);
+  start();
+  present();
+  EXPECT_NE(screen_bytes().find("60x20"), std::string::npos);
+  type("ab");
+  EXPECT_EQ(wait(100).kind, backend::EventKind::kTimeout);
+  resize(80, 25);
+  kill(getpid(), SIGWINCH);
+  const uint16_t keys[] = {0x1E61, 0x3062};
+  for (uint16_t key : keys) {
+    backend::Event e = wait(1000);
+    EXPECT_EQ(e.kind, backend::EventKind::kKey);
+    EXPECT_EQ(e.key, key);
+  }
 }
 
 TEST_F(PtyFixture, ShrinkingToTheNoticeAndEndingShowsTheCursor) {

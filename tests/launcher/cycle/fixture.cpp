@@ -15,6 +15,7 @@
 //           menu program does), keeping the current directory
 //   break   end by Ctrl-C;  break-all  Ctrl-C to the parent too, then end by it
 //   crash   end on a crash signal
+//   overflow  show a page (raw terminal, hidden cursor), then overflow the stack
 //   ctrl-c-parent  Ctrl-C to the parent only, go on for 200 ms as a program
 //           that takes Ctrl-C as a key would, log "NAME end", end with 0
 //   tail    end with the number of the first word of the tail
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/pc.h"
 #include "platform/rtl.h"
 
 namespace {
@@ -105,6 +107,16 @@ void StampEnd(const std::string& name) {
     std::ofstream(ends, std::ios::app) << name << " t=[" << Now() << "]\n";
 }
 
+// Deep enough to run out of any stack; the volatile buffer keeps every frame
+// and the limit, never reached, keeps the compiler from calling it endless.
+volatile int g_depth_limit = 1 << 30;
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= g_depth_limit) return 0;
+  return Recurse(depth + 1) + frame[0];
+}
+
 [[noreturn]] void End(const std::string& name, uint8_t code) {
   StampEnd(name);
   dos::terminate(code);
@@ -161,6 +173,12 @@ int main(int argc, char** argv) {
     std::signal(sig, SIG_DFL);
     StampEnd(name);
     raise(sig);
+  }
+  if (action == "overflow") {
+    pc::set_video_mode(3);
+    pc::set_cursor_type(0x20, 0);
+    pc::key_available();  // the page is shown and the terminal raw
+    std::printf("%d", Recurse(0));
   }
   if (action == "ctrl-c-parent") {
     kill(getppid(), SIGINT);
