@@ -48,6 +48,7 @@ class DosIo : public dmp::PlayerIo {
     return true;
   }
   void SleepMs(int ms) override { crt::delay_ms(static_cast<unsigned>(ms)); }
+  bool EndsProcess() override { return true; }
 };
 
 }  // namespace
