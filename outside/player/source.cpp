@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -277,23 +278,35 @@ bool EntryReader::ReadPlain(Member& m, std::vector<Note>& notes, const StopCheck
   return true;
 }
 
-bool EntryReader::ReadRest(Member& m, std::string& why, const StopCheck& stop) {
-  uint8_t chunk[kBlock];
+// Adds blocks to `m` until `enough` bytes are there (0: to its end). A
+// block that comes with a warning (a check sum that does not match) is
+// kept, and the warning is the answer.
+int EntryReader::ReadBlocks(Member& m, size_t enough, std::string& why, const StopCheck& stop) {
   for (;;) {
-    la_ssize_t n = archive_read_data(a_, chunk, sizeof chunk);
-    if (n == 0) return true;
-    if (n < 0) {
+    if (enough && m.bytes.size() >= enough) return ARCHIVE_OK;
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(a_, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return ARCHIVE_EOF;
+    if (r < ARCHIVE_WARN || offset < 0) {
       why = Error(a_);
-      return false;
+      return ARCHIVE_FATAL;
     }
-    if (m.bytes.size() + static_cast<size_t>(n) > kMaxFileBytes) {
+    size_t end = static_cast<size_t>(offset) + size;
+    if (end > kMaxFileBytes) {
       why = "too large";
-      return false;
+      return ARCHIVE_FAILED;
     }
-    m.bytes.insert(m.bytes.end(), chunk, chunk + n);
+    if (m.bytes.size() < end) m.bytes.resize(end);  // holes of a sparse member are zeros
+    if (size) std::memcpy(m.bytes.data() + offset, block, size);
+    if (r == ARCHIVE_WARN) {
+      why = Error(a_);
+      return ARCHIVE_WARN;
+    }
     if (stop && stop()) {
       stopped_ = true;
-      return false;
+      return ARCHIVE_FAILED;
     }
   }
 }
@@ -363,28 +376,19 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
     m.ordinal = ordinal_;
     int64_t declared = archive_entry_size_is_set(entry_) ? archive_entry_size(entry_) : -1;
     // The first bytes tell a module; the rest is unpacked only for one.
-    m.bytes.resize(kProbeBytes);
-    size_t got = 0;
-    bool bad = false;
-    while (got < kProbeBytes) {
-      la_ssize_t n = archive_read_data(a_, m.bytes.data() + got, kProbeBytes - got);
-      if (n == 0) break;
-      if (n < 0) {
-        bad = true;
-        break;
-      }
-      got += static_cast<size_t>(n);
-    }
-    m.bytes.resize(got);
-    if (bad) {
-      damaged = {m.name, "damaged (" + Error(a_) + ")"};
+    std::string why;
+    r = ReadBlocks(m, kProbeBytes, why, stop);
+    if (stopped_) return false;
+    if (m.bytes.empty() && r != ARCHIVE_EOF && r != ARCHIVE_OK) {
+      damaged = {m.name, "damaged (" + why + ")"};
       have_damaged = true;
       continue;
     }
-    if (got == 0) continue;
-    bool whole = got < kProbeBytes;
-    int probe = Probe(m.bytes.data(), got, whole ? static_cast<int64_t>(got) : declared);
+    if (m.bytes.empty()) continue;
+    bool whole = r != ARCHIVE_OK;  // nothing more to read of it, for good or ill
+    int probe = Probe(m.bytes.data(), std::min(m.bytes.size(), kProbeBytes), whole && r == ARCHIVE_EOF ? static_cast<int64_t>(m.bytes.size()) : declared);
     if (probe == OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE) {
+      // Not a module, damaged or not: passed over.
       if (raw_) notes.push_back({"", "not a module"});
       if (!whole && !PassOver(stop)) return false;
       continue;
@@ -394,14 +398,14 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
       if (!PassOver(stop)) return false;
       continue;
     }
-    std::string why;
-    if (!whole && !ReadRest(m, why, stop)) {
-      if (stopped_) return false;
-      if (why == "too large") {
-        notes.push_back({m.name, why});
-        if (!PassOver(stop)) return false;
-        continue;
-      }
+    if (!whole) r = ReadBlocks(m, 0, why, stop);
+    if (stopped_) return false;
+    if (r == ARCHIVE_FAILED && why == "too large") {
+      notes.push_back({m.name, why});
+      if (!PassOver(stop)) return false;
+      continue;
+    }
+    if (r != ARCHIVE_EOF) {
       damaged = {m.name, "damaged (" + why + ")"};
       have_damaged = true;
       continue;

@@ -73,7 +73,7 @@ class EntryReader {
  private:
   bool Start(std::string& why);
   bool ReadPlain(Member& module, std::vector<Note>& notes, const StopCheck& stop);
-  bool ReadRest(Member& m, std::string& why, const StopCheck& stop);
+  int ReadBlocks(Member& m, size_t enough, std::string& why, const StopCheck& stop);
   bool PassOver(const StopCheck& stop);
 
   int fd_ = -1;
