@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "outside/player/device.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -112,6 +113,133 @@ TEST_F(Device, KeysMoveThroughTheListPauseChangeTheVolumeAndQuit) {
   EXPECT_NE(where.find("PAUSED"), std::string::npos) << where;
   EXPECT_EQ(Text(io.frames[23], 9, 5, 69), where);
   EXPECT_EQ(Text(io.frames[28], 9, 5, 69).find("PAUSED"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class Device2 : public ::testing::Test {
+ protected:
+  vt::TempTree tree;
+  ScreenIo io;
+  void SetUp() override {
+    io.cwd = tree.path();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fixtures::WriteFile(tree.path() + "/" + name, bytes);
+  }
+  bool AnyFrameHas(const std::string& needle) const {
+    for (const Page& p : io.frames)
+      for (int row = 0; row < 25; ++row)
+        if (Text(p, 0, row, 80).find(needle) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// The shape of an archive that once hung the player: a small module, then
+// members of zeros that take long to unpack. The module plays at once and
+// Esc ends it within a second.
+TEST_F(Device2, AModuleBeforeHugeMembersPlaysAtOnceAndEscActs) {
+  std::vector<modgen::NamedFile> files = {{"SONG.MOD", fixtures::TestMod(12, 64)}};
+  for (int i = 0; i < 3; ++i) files.push_back({"ZERO" + std::to_string(i) + ".BIN", std::vector<uint8_t>(24u << 20)});
+  std::vector<uint8_t> zip = modgen::Pack("zip", files);
+  ASSERT_FALSE(zip.empty());
+  Put("HANG.ZIP", zip);
+  Put("AFTER.MOD", fixtures::TestMod(14, 64));
+  io.keys = {{3, 0x011B}};
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(dmp::RunPlayer(" HANG.ZIP AFTER.MOD -T50", io), 0);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_FALSE(io.frames.empty());
+  EXPECT_EQ(Text(io.frames[0], 9, 2, 19), "HANG.ZIP > SONG.MOD");
+  EXPECT_LT(took, 1.0);
+  EXPECT_LE(io.frames.size(), 5u);
+}
+
+TEST_F(Device2, NothingPlayableLeavesItsLinesOnTheScreen) {
+  Put("NOISE.MOD", std::vector<uint8_t>(3000, 0x11));
+  io.keys = {{1000, 0x011B}};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(dmp::RunPlayer(" NOISE.MOD GONE.MOD", io), 1);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_FALSE(io.frames.empty());
+  const Page& last = io.frames.back();
+  std::string area = Text(last, 2, 20, 76) + Text(last, 2, 21, 76) + Text(last, 2, 22, 76);
+  EXPECT_NE(area.find("Skipping NOISE.MOD: not a module"), std::string::npos) << area;
+  EXPECT_NE(area.find("Skipping GONE.MOD: not found"), std::string::npos) << area;
+  EXPECT_GE(took, 2.9) << "the lines stay a few seconds";
+  EXPECT_TRUE(io.lines.empty());
+}
+
+TEST_F(Device2, SubsongKeysAndTheirRows) {
+  Put("TWO.MOD", fixtures::TwoSongMod());
+  io.keys = {{3, 0x1B5D},    // ]
+             {8, 0x011B}};   // Esc
+  ASSERT_EQ(dmp::RunPlayer(" TWO.MOD -T50", io), 0);
+  ASSERT_GE(io.frames.size(), 8u);
+  EXPECT_NE(Text(io.frames[1], 9, 4, 69).find("subsong 1/2"), std::string::npos) << Text(io.frames[1], 9, 4, 69);
+  EXPECT_NE(Text(io.frames.back(), 9, 4, 69).find("subsong 2/2"), std::string::npos);
+  // One list row per subsong, the playing one highlighted.
+  EXPECT_NE(Text(io.frames.back(), 1, 15, 78).find("TWO.MOD  1/2"), std::string::npos);
+  EXPECT_NE(Text(io.frames.back(), 1, 16, 78).find("TWO.MOD  2/2"), std::string::npos);
+  EXPECT_EQ(io.frames.back()[16 * 80 + 10] >> 8, 0x30);
+  EXPECT_NE(Text(io.frames.back(), 0, 0, 80).find("entry 1 of 1"), std::string::npos);
+}
+
+TEST_F(Device2, PatternAndInstrumentViews) {
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  io.keys = {{2, 0x1474},    // t
+             {6, 0x1769},    // i
+             {10, 0x011B}};  // Esc
+  ASSERT_EQ(dmp::RunPlayer(" A.MOD -T50", io), 0);
+  ASSERT_GE(io.frames.size(), 10u);
+  // Row 1 of the pattern: the sine's note on channel 1, the pluck's a
+  // fifth above on channel 2, each with its sample.
+  bool seen_row_one = false;
+  for (size_t f = 3; f < 6; ++f) {
+    for (int r = 8; r <= 12; ++r) {
+      std::string line = Text(io.frames[f], 0, r, 80);
+      if (line.find("  1 ") == std::string::npos) continue;
+      seen_row_one = true;
+      EXPECT_NE(line.find("C-5 01"), std::string::npos) << line;
+      EXPECT_NE(line.find("G-5 02"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(seen_row_one || AnyFrameHas("C-5 01")) << Text(io.frames[4], 0, 8, 80);
+  EXPECT_TRUE(AnyFrameHas("Channel 1"));
+  std::string names = Text(io.frames[8], 0, 7, 80) + Text(io.frames[8], 0, 8, 80);
+  EXPECT_NE(names.find("S01 sine"), std::string::npos) << names;
+  EXPECT_NE(names.find("S02 pluck"), std::string::npos) << names;
+}
+
+// The device takes its sound through Fill: a gain change acts on what is
+// already buffered, so it is heard with the next callback, however long
+// the buffer.
+TEST(DeviceGain, ActsOnTheBufferedSound) {
+  dmp::DeviceSink sink;
+  std::string why;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  bool open = sink.Open(44100, false, 2000, why);
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_TRUE(open) << why;
+  sink.Pause(true);
+  std::vector<uint8_t> loud(sink.Capacity());
+  for (size_t i = 0; i + 1 < loud.size(); i += 2) loud[i] = 0x00, loud[i + 1] = 0x40;  // 16384
+  ASSERT_EQ(sink.Write(loud.data(), loud.size()), loud.size());
+  std::vector<uint8_t> out(44100 * 4 / 100);  // 10 ms
+  sink.Fill(out.data(), static_cast<int>(out.size()));
+  EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), 16384);
+  sink.SetGain(50);
+  sink.Fill(out.data(), static_cast<int>(out.size()));
+  EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), 8192);
+  EXPECT_EQ(static_cast<int16_t>(out[out.size() - 2] | out[out.size() - 1] << 8), 8192);
+  sink.SetGain(300);
+  sink.Fill(out.data(), static_cast<int>(out.size()));
+  EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), 32767);  // held at full scale
+  sink.Close();
 }
 
 }  // namespace

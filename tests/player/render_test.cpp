@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "fixtures.h"
+#include "outside/player/decoder.h"
+#include "outside/player/settings.h"
 #include "tests/support/headless.h"
 #include "tests/support/users.h"
 
@@ -550,6 +552,42 @@ TEST_F(Render2, NothingPlayableEndsWithStatusOne) {
   EXPECT_EQ(Count("Skipping NOISE.MOD: not a module"), 1u);
   EXPECT_EQ(Count("Skipping GONE: not found"), 1u);
   EXPECT_GE(io.sleeps, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// Muting through libopenmpt's interactive calls: a muted channel is gone
+// from what is rendered after it, and * brings it back.
+TEST(Mute, AMutedChannelIsSilent) {
+  dmp::Settings settings;
+  settings.rate = 8000;
+  settings.no_loop = true;
+  auto render = [&](std::vector<int> muted, bool unmute_after_row = false) {
+    dmp::Decoder d;
+    std::string why;
+    EXPECT_TRUE(d.Load(fixtures::TestMod(12, 16), settings, 0, why)) << why;
+    for (int ch : muted) EXPECT_TRUE(d.SetMute(ch, true));
+    for (int ch : muted) EXPECT_TRUE(d.muted(ch));
+    std::vector<int16_t> all, buf(512 * 2);
+    int n;
+    while ((n = d.Render(buf.data(), 512)) > 0) {
+      all.insert(all.end(), buf.begin(), buf.begin() + 2 * n);
+      if (unmute_after_row && all.size() >= 2u * fixtures::RowFrames(8000))
+        for (int ch : muted) d.SetMute(ch, false);
+    }
+    return all;
+  };
+  std::vector<int16_t> normal = render({}), no_sine = render({0}), none = render({0, 1});
+  ASSERT_EQ(normal.size(), none.size());
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](int16_t v) { return v == 0; }));
+  EXPECT_NE(no_sine, normal);
+  EXPECT_FALSE(std::all_of(no_sine.begin(), no_sine.end(), [](int16_t v) { return v == 0; }));
+  std::vector<int16_t> back = render({0, 1}, true);
+  EXPECT_FALSE(std::all_of(back.begin(), back.end(), [](int16_t v) { return v == 0; }));
+  dmp::Decoder d;
+  EXPECT_FALSE(d.SetMute(0, true)) << "nothing loaded";
 }
 
 }  // namespace
