@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/rtl.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ class DosIo : public dmp::PlayerIo {
     return host::resolve(dos_path.c_str(), host_path) == dos::kOk;
   }
   std::string ProgramDir() override {
+    // The session's programs' directory, where the menu program writes the
+    // list, whichever DMP.EXE the batch file started.
+    const char* programs = session::get().dos.programs_dos_dir;
+    if (*programs) return programs;
     std::string path = dos::program_path();
     size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
