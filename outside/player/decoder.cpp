@@ -43,30 +43,29 @@ openmpt_module_ext* Create(const std::vector<uint8_t>& bytes) {
 }
 
 // How long the repeat lasts: from where the module goes back to at its end
-// up to the end again. Found on a copy by playing the last moments through.
+// up to the end again. Found on a copy by playing its last moments through
+// and asking where it went on.
 double RepeatSeconds(const std::vector<uint8_t>& bytes, int subsong, double pass) {
   openmpt_module_ext* ext = Create(bytes);
   if (!ext) return pass;
   openmpt_module* m = openmpt_module_ext_get_module(ext);
   if (subsong >= 0) openmpt_module_select_subsong(m, subsong);
   openmpt_module_set_repeat_count(m, 1);
+  constexpr int kRate = 8000, kStep = 32;
   double at = openmpt_module_set_position_seconds(m, pass > 1.0 ? pass - 1.0 : 0.0);
-  double back_to = 0;
-  bool found = false;
-  int16_t buf[256];
-  for (int i = 0; i < 8000 * 4 / 256 && !found; ++i) {
-    if (openmpt_module_read_mono(m, 8000, 256, buf) == 0) break;
-    double now = openmpt_module_get_position_seconds(m);
-    if (now + 0.05 < at) {
-      found = true;
-      back_to = now - 256.0 / 8000;
+  double back_to = -1;
+  int16_t buf[kStep];
+  for (int frames = 0; frames < kRate * 3; frames += kStep) {
+    if (openmpt_module_read_mono(m, kRate, kStep, buf) == 0) break;
+    if (at + static_cast<double>(frames + kStep) / kRate > pass + 0.002) {
+      int order = openmpt_module_get_current_order(m), row = openmpt_module_get_current_row(m);
+      back_to = openmpt_module_set_position_order_row(m, order, row);
+      break;
     }
-    at = now;
   }
   openmpt_module_ext_destroy(ext);
-  if (!found) return pass;
-  if (back_to < 0) back_to = 0;
-  return pass > back_to ? pass - back_to : pass;
+  if (back_to < 0 || back_to >= pass) return pass;
+  return pass - back_to;
 }
 
 }  // namespace
@@ -116,8 +115,8 @@ bool Decoder::Load(const std::vector<uint8_t>& bytes, const Settings& settings, 
   repeat_seconds_ = settings.no_loop ? pass_seconds_ : RepeatSeconds(bytes, info_.subsongs > 1 ? info_.subsong : -1, pass_seconds_);
   scratch_.assign(kMaxChunk, 0);
   decoded_ = 0;
-  wrapped_ = false;
-  last_pos_ = 0;
+  in_repeat_ = false;
+  left_in_pass_ = static_cast<int64_t>(pass_seconds_ * rate_);
   SetLooping(!settings.no_loop);
   return true;
 }
@@ -125,22 +124,20 @@ bool Decoder::Load(const std::vector<uint8_t>& bytes, const Settings& settings, 
 void Decoder::SetLooping(bool on) {
   looping_ = on;
   if (!mod_) return;
-  openmpt_module_set_repeat_count(mod_, on && !wrapped_ ? 1 : 0);
+  openmpt_module_set_repeat_count(mod_, on && !in_repeat_ ? 1 : 0);
   PlanFade();
 }
 
 void Decoder::PlanFade() {
-  double pos = openmpt_module_get_position_seconds(mod_);
-  double left = pass_seconds_ - pos + (wrapped_ ? 0 : repeat_seconds_);
+  int64_t repeat = static_cast<int64_t>(repeat_seconds_ * rate_);
   info_.seconds = pass_seconds_ + (looping_ ? repeat_seconds_ : 0);
   if (!looping_) {
     fade_frames_ = 0;
     fade_start_ = -1;
     return;
   }
-  int64_t end = decoded_ + static_cast<int64_t>(std::max(0.0, left) * rate_);
-  fade_frames_ = std::min<int64_t>(static_cast<int64_t>(kFadeSeconds * rate_),
-                                   static_cast<int64_t>(repeat_seconds_ * rate_));
+  int64_t end = decoded_ + std::max<int64_t>(0, left_in_pass_) + (in_repeat_ ? 0 : repeat);
+  fade_frames_ = std::min<int64_t>(static_cast<int64_t>(kFadeSeconds * rate_), repeat);
   fade_start_ = end - fade_frames_;
 }
 
@@ -162,8 +159,8 @@ void Decoder::SkipOrders(int delta) {
   if (!mod_) return;
   int order = openmpt_module_get_current_order(mod_) + delta;
   order = std::clamp(order, 0, std::max(0, info_.orders - 1));
-  openmpt_module_set_position_order_row(mod_, order, 0);
-  last_pos_ = openmpt_module_get_position_seconds(mod_);
+  double at = openmpt_module_set_position_order_row(mod_, order, 0);
+  left_in_pass_ = static_cast<int64_t>(std::max(0.0, pass_seconds_ - at) * rate_);
   PlanFade();
 }
 
@@ -179,10 +176,10 @@ int Decoder::Render(int16_t* out, int frames) {
   }
   int n = static_cast<int>(got);
   if (n <= 0) return 0;
-  if (looping_ && !wrapped_) {
-    double pos = openmpt_module_get_position_seconds(mod_);
-    if (pos + 0.25 < last_pos_) wrapped_ = true;  // back at the loop's start: the repeat
-    last_pos_ = pos;
+  left_in_pass_ -= n;
+  if (left_in_pass_ <= 0 && looping_ && !in_repeat_) {
+    in_repeat_ = true;  // past the pass: the repeat plays
+    left_in_pass_ += static_cast<int64_t>(repeat_seconds_ * rate_);
   }
   if (fade_frames_ > 0 && decoded_ + n > fade_start_) {
     for (int i = 0; i < n; ++i) {

@@ -76,8 +76,9 @@ class Decoder {
   ModuleInfo info_;
   int rate_ = 44100;
   bool mono_ = false, looping_ = false;
-  double pass_seconds_ = 0, repeat_seconds_ = 0, last_pos_ = 0;
-  bool wrapped_ = false;
+  double pass_seconds_ = 0, repeat_seconds_ = 0;
+  bool in_repeat_ = false;
+  int64_t left_in_pass_ = 0;  // frames to the end of the pass playing
   int64_t decoded_ = 0;
   int64_t fade_start_ = -1, fade_frames_ = 0;
   std::vector<int16_t> scratch_;

@@ -42,7 +42,13 @@ class DosIo : public dmp::PlayerIo {
     return pc::text_page();
   }
   void ShowScreen() override { pc::refresh_display(); }
-  void EndScreen() override { pc::refresh_display(); }
+  void EndScreen() override {
+    // Run from a shell, what follows goes below the player's screen.
+    pc::set_cursor_type(6, 7);
+    pc::set_cursor_pos(0, 24);
+    crt::writeln("");
+    pc::refresh_display();
+  }
   bool PollKey(uint16_t& key) override {
     if (pc::take_break()) {
       key = 0;

@@ -27,9 +27,10 @@ constexpr int kDeviceChunk = 512;
 constexpr int kWavChunk = 4096;
 constexpr size_t kMessagesKept = 3;
 
-double ThreadCpuSeconds() {
+// The whole process: decoding, the screen, the sound system's threads.
+double ProcessCpuSeconds() {
   timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
@@ -138,7 +139,7 @@ class Engine {
   bool quit_ = false;
   bool stop_next_ = false, stop_previous_ = false;
   double last_draw_ms_ = 0, read_start_ms_ = 0;
-  double cpu_seconds_ = 0, music_seconds_ = 0;
+  double cpu_seconds_ = 0, music_seconds_ = 0, cpu_start_ = 0;
 };
 
 bool Engine::FindList(const std::string& name, std::string& host_path) {
@@ -487,11 +488,9 @@ Engine::Ended Engine::PlayToDevice(Decoder& decoder) {
   Position shown;
   for (;;) {
     while (!paused_ && device_.Free() >= chunk_bytes) {
-      double t0 = ThreadCpuSeconds();
       int n = decoder.Render(buf.data(), kDeviceChunk);
       if (n <= 0) return Ended::kNext;  // the next module follows without a gap
       ConvertFrames(buf.data(), n, settings_.eight_bit, out.data());
-      cpu_seconds_ += ThreadCpuSeconds() - t0;
       music_seconds_ += static_cast<double>(n) / settings_.rate;
       device_.Write(out.data(), static_cast<size_t>(n * fb));
       snaps[snap_count++ % snaps.size()] = Snap{device_.Written(), decoder.position()};
@@ -506,6 +505,7 @@ Engine::Ended Engine::PlayToDevice(Decoder& decoder) {
     for (size_t i = snap_count > snaps.size() ? snap_count - snaps.size() : 0; i < snap_count; ++i)
       if (snaps[i % snaps.size()].at <= heard + chunk_bytes) shown = snaps[i % snaps.size()].position;
     double played = heard > start ? static_cast<double>(heard - start) / fb / settings_.rate : 0;
+    cpu_seconds_ = ProcessCpuSeconds() - cpu_start_;
     Draw(&decoder, played, shown);
     io_.SleepMs(10);
   }
@@ -563,6 +563,7 @@ int Engine::Run(const std::string& tail) {
   decode_volume_ = settings_.volume > 0 ? settings_.volume : 100;
   if (!to_wav_ && settings_.volume == 0) device_.SetGain(0);
   if (!to_wav_ && !settings_.no_screen) page_ = io_.BeginScreen();
+  cpu_start_ = ProcessCpuSeconds();
 
   bool played = false, have = Forward();
   while (have && !quit_) {
@@ -605,6 +606,7 @@ int Engine::Run(const std::string& tail) {
     }
   }
   if (!to_wav_ && !quit_ && played) DrainDevice();
+  cpu_seconds_ = ProcessCpuSeconds() - cpu_start_;
   if (to_wav_ && !wav_.Close()) {
     io_.Line("Cannot write " + Shown(wav_path));
     return 1;

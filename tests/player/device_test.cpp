@@ -197,19 +197,18 @@ TEST_F(Device2, PatternAndInstrumentViews) {
   ASSERT_EQ(dmp::RunPlayer(" A.MOD -T50", io), 0);
   ASSERT_GE(io.frames.size(), 10u);
   // Row 1 of the pattern: the sine's note on channel 1, the pluck's a
-  // fifth above on channel 2, each with its sample.
+  // fifth above on channel 2, each with its sample number.
   bool seen_row_one = false;
-  for (size_t f = 3; f < 6; ++f) {
+  for (size_t f = 3; f < 6; ++f)
     for (int r = 8; r <= 12; ++r) {
       std::string line = Text(io.frames[f], 0, r, 80);
-      if (line.find("  1 ") == std::string::npos) continue;
+      if (line.compare(2, 4, "  1 ") != 0) continue;
       seen_row_one = true;
       EXPECT_NE(line.find("C-5 01"), std::string::npos) << line;
       EXPECT_NE(line.find("G-5 02"), std::string::npos) << line;
     }
-  }
-  EXPECT_TRUE(seen_row_one || AnyFrameHas("C-5 01")) << Text(io.frames[4], 0, 8, 80);
-  EXPECT_TRUE(AnyFrameHas("Channel 1"));
+  EXPECT_TRUE(seen_row_one) << Text(io.frames[3], 0, 8, 80) << "\n" << Text(io.frames[3], 0, 10, 80);
+  EXPECT_NE(Text(io.frames[4], 0, 7, 80).find("Channel 1"), std::string::npos);
   std::string names = Text(io.frames[8], 0, 7, 80) + Text(io.frames[8], 0, 8, 80);
   EXPECT_NE(names.find("S01 sine"), std::string::npos) << names;
   EXPECT_NE(names.find("S02 pluck"), std::string::npos) << names;

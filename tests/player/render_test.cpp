@@ -591,3 +591,39 @@ TEST(Mute, AMutedChannelIsSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The total shown is what plays: one pass with -L; otherwise the pass and
+// the repeat, which starts where the module's loop goes back to.
+TEST(Decoder, TotalTimeIsWhatReallyPlays) {
+  modgen::Song s = fixtures::TestSong(12, 64);
+  modgen::Pattern& p = s.AddPattern();
+  p.at(0, 0) = {24, 1, 0, 0};
+  p.at(7, 3) = {modgen::kNoNote, 0, 0xB, 1};  // back to order 1, not to the start
+  s.orders = {0, 1};
+  std::vector<uint8_t> bytes = modgen::WriteMod(s);
+  const int rate = 8000;
+  const double row = fixtures::RowFrames(rate) / static_cast<double>(rate);
+  struct Case {
+    bool no_loop;
+    double rows;
+  };
+  for (Case c : {Case{true, 72}, Case{false, 80}}) {
+    SCOPED_TRACE(c.no_loop ? "-L" : "looping");
+    dmp::Settings settings;
+    settings.rate = rate;
+    settings.no_loop = c.no_loop;
+    dmp::Decoder d;
+    std::string why;
+    ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
+    EXPECT_NEAR(d.info().seconds, c.rows * row, 0.05);
+    std::vector<int16_t> buf(512 * 2);
+    size_t frames = 0;
+    int n;
+    while ((n = d.Render(buf.data(), 512)) > 0) frames += static_cast<size_t>(n);
+    EXPECT_NEAR(static_cast<double>(frames) / rate, d.info().seconds, 0.15);
+  }
+}
+
+}  // namespace
