@@ -228,6 +228,8 @@ TEST_F(Render, ArchivesPlayTheModulesInside) {
   Put("A.GZ", modgen::Pack("gz", {{"A.MOD", a}}));
   EXPECT_EQ(Play(" A.GZ -S8000 -L").data, std::vector<uint8_t>(expect.begin(), expect.end() - static_cast<long>(rb.size())));
   EXPECT_EQ(Count("Skipping"), 0u);
+  ASSERT_EQ(io.lines.size(), 1u);
+  EXPECT_EQ(io.lines[0], "Playing A.GZ");  // no member name of its own
 }
 
 TEST_F(Render, DamagedArchiveGetsItsOneLine) {
@@ -624,6 +626,25 @@ TEST(Decoder, TotalTimeIsWhatReallyPlays) {
     while ((n = d.Render(buf.data(), 512)) > 0) frames += static_cast<size_t>(n);
     EXPECT_NEAR(static_cast<double>(frames) / rate, d.info().seconds, 0.15);
   }
+  // Looping switched off while playing: the pass playing is the last.
+  // PgDn from the first order: the second one plays, from its first row.
+  dmp::Settings settings;
+  settings.rate = rate;
+  dmp::Decoder d;
+  std::string why;
+  ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
+  std::vector<int16_t> buf(512 * 2);
+  size_t frames = static_cast<size_t>(d.Render(buf.data(), 512));
+  d.SetLooping(false);
+  EXPECT_FALSE(d.looping());
+  EXPECT_NEAR(d.info().seconds, 72 * row, 0.05);
+  d.SkipOrders(1);
+  frames += static_cast<size_t>(d.Render(buf.data(), 64));
+  EXPECT_EQ(d.position().order, 1);
+  EXPECT_EQ(d.position().row, 0);
+  int n;
+  while ((n = d.Render(buf.data(), 512)) > 0) frames += static_cast<size_t>(n);
+  EXPECT_NEAR(static_cast<double>(frames) / rate, 512.0 / rate + 8 * row, 0.15);
 }
 
 }  // namespace
