@@ -612,7 +612,7 @@ int Engine::Run(const std::string& tail) {
     return 1;
   }
   if (!played && !quit_) Notice();
-  if (quit_ && io_.EndsProcess()) device_.Abandon();
+  if (io_.EndsProcess()) device_.Abandon();  // closing can take tens of milliseconds
   if (page_) io_.EndScreen();
   device_.Close();
   if (!to_wav_ && settings_.no_screen && music_seconds_ > 0) {

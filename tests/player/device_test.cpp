@@ -159,6 +159,28 @@ TEST_F(Device2, AModuleBeforeHugeMembersPlaysAtOnceAndEscActs) {
   EXPECT_LE(io.frames.size(), 5u);
 }
 
+// Keys are read while a compressed archive is unpacked: Esc typed before
+// anything plays ends the list before the module behind the zeros is
+// reached.
+TEST_F(Device2, EscActsWhileUnpacking) {
+  std::vector<modgen::NamedFile> files;
+  for (int i = 0; i < 2; ++i) files.push_back({"ZERO" + std::to_string(i) + ".BIN", std::vector<uint8_t>(8u << 20)});
+  files.push_back({"SONG.MOD", fixtures::TestMod(12, 64)});
+  Put("SLOW.TGZ", modgen::Pack("tar.gz", files));
+  Put("AFTER.MOD", fixtures::TestMod(14, 64));
+  io.keys = {{0, 0x011B}};
+  ASSERT_EQ(dmp::RunPlayer(" SLOW.TGZ AFTER.MOD -T50", io), 0);
+  EXPECT_FALSE(AnyFrameHas("SONG.MOD"));
+  EXPECT_FALSE(AnyFrameHas("AFTER.MOD"));
+  // Without the key the module is found and plays.
+  ScreenIo later;
+  later.cwd = tree.path();
+  later.keys = {{3, 0x011B}};
+  ASSERT_EQ(dmp::RunPlayer(" SLOW.TGZ -T50", later), 0);
+  ASSERT_FALSE(later.frames.empty());
+  EXPECT_EQ(Text(later.frames.back(), 9, 2, 19), "SLOW.TGZ > SONG.MOD");
+}
+
 TEST_F(Device2, NothingPlayableLeavesItsLinesOnTheScreen) {
   Put("NOISE.MOD", std::vector<uint8_t>(3000, 0x11));
   io.keys = {{1000, 0x011B}};
