@@ -95,11 +95,12 @@ void DrawPattern(uint16_t* cells, const ScreenModel& m) {
     int ch = m.first_channel + k;
     bool muted = ch < 32 && (m.muted >> ch & 1);
     std::snprintf(head, sizeof head, "Channel %d%s", ch + 1, muted ? " (muted)" : "");
-    Text(cells, 6 + k * 14, 7, head, muted ? 0x1C : kLabel, 13);
+    Text(cells, 7 + k * 18, 7, head, muted ? 0x1C : kLabel, 17);
   }
   if (m.first_channel > 0) Put(cells, 2, 7, 0x11, kLabel);
   if (m.first_channel + kPatternChannels < channels) Put(cells, 77, 7, 0x10, kLabel);
-  // Five rows: two before the playing one and two after.
+  // Five rows: two before the playing one and two after; each cell is
+  // note, instrument, volume and effect.
   for (int i = 0; i < 5; ++i) {
     int row = m.position.row - 2 + i;
     int screen_row = 8 + i;
@@ -113,7 +114,8 @@ void DrawPattern(uint16_t* cells, const ScreenModel& m) {
     for (int k = 0; k < kPatternChannels && m.first_channel + k < channels; ++k) {
       Cell cell = m.decoder->PatternCell(pattern, row, m.first_channel + k);
       std::string text = cell.note + " " + cell.instrument + " " + cell.volume + " " + cell.effect;
-      Text(cells, 6 + k * 14, screen_row, text, attr, 13);
+      Text(cells, 7 + k * 18, screen_row, text, attr, 17);
+      if (k > 0) Put(cells, 5 + k * 18, screen_row, 0xB3, attr);
     }
   }
 }
@@ -121,12 +123,15 @@ void DrawPattern(uint16_t* cells, const ScreenModel& m) {
 void DrawInstruments(uint16_t* cells, const ScreenModel& m) {
   // Instruments where the module has them, and always its samples.
   std::vector<std::string> names;
+  // Unnamed slots (most of a MOD's 31) are left out.
   for (size_t i = 0; i < m.info.instruments.size(); ++i) {
+    if (m.info.instruments[i].find_first_not_of(' ') == std::string::npos) continue;
     char num[32];
     std::snprintf(num, sizeof num, "I%02zu ", i + 1);
     names.push_back(num + m.info.instruments[i]);
   }
   for (size_t i = 0; i < m.info.samples.size(); ++i) {
+    if (m.info.samples[i].find_first_not_of(' ') == std::string::npos) continue;
     char num[32];
     std::snprintf(num, sizeof num, "S%02zu ", i + 1);
     names.push_back(num + m.info.samples[i]);

@@ -34,7 +34,7 @@ struct ScreenModel {
 };
 
 // Channels the pattern view shows side by side.
-constexpr int kPatternChannels = 5;
+constexpr int kPatternChannels = 4;
 
 void DrawScreen(uint16_t* cells, const ScreenModel& model);
 
