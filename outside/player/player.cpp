@@ -126,6 +126,7 @@ class Engine {
   std::deque<std::string> messages_;
   std::vector<std::string> rows_;
   int row_ = 0;
+  int reading_ = -1;  // the entry being opened
   bool rows_dirty_ = true;
   std::string host_name_;
   WavWriter wav_;
@@ -206,6 +207,7 @@ bool Engine::StopReading() {
 
 bool Engine::OpenReader(int index, EntryReader& reader) {
   const std::string& name = entries_[static_cast<size_t>(index)];
+  reading_ = index;
   std::string host, why;
   if (name.size() > 255) {
     Say("Skipping " + Shown(name) + ": name too long");
@@ -379,14 +381,14 @@ void Engine::Draw(const Decoder* decoder, double played, const Position& positio
     m.decoder = decoder;
     for (int ch = 0; ch < 32 && ch < m.info.channels; ++ch)
       if (decoder->muted(ch)) m.muted |= 1u << ch;
-  } else if (track_.entry + 1 < static_cast<int>(entries_.size())) {
-    m.file = "Reading...";
+  } else if (reading_ >= 0 && reading_ < static_cast<int>(entries_.size())) {
+    m.file = "Reading " + entries_[static_cast<size_t>(reading_)] + " ...";
   }
   m.played_seconds = played;
   m.volume = volume_;
   m.paused = paused_;
   m.cpu_percent = music_seconds_ > 0 ? 100.0 * cpu_seconds_ / music_seconds_ : 0;
-  m.entry = std::min(track_.entry, static_cast<int>(entries_.size()) - 1) + 1;
+  m.entry = std::min(have ? track_.entry : reading_, static_cast<int>(entries_.size()) - 1) + 1;
   m.entries = static_cast<int>(entries_.size());
   m.list = &rows_;
   m.current = row_;
@@ -523,6 +525,7 @@ void Engine::DrainDevice() {
 void Engine::Notice() {
   // Started from VORK, the browser would be back before the lines could be
   // read: they stay a few seconds, or until a key.
+  reading_ = -1;
   if (page_) Draw(nullptr, 0, Position{});
   uint16_t key;
   for (int waited = 0; waited < kNoticeMs && !io_.PollKey(key); waited += 50) io_.SleepMs(50);
