@@ -401,7 +401,9 @@ void Engine::Draw(const Decoder* decoder, double played, const Position& positio
 
 bool Engine::HandleKey(uint16_t key, Decoder* decoder, Ended& ended) {
   Command command = KeyCommand(key);
-  if (view_ == View::kPattern && ArrowKey(key) != 0 && decoder) {
+  // In the pattern view Left and Right scroll the channels when there are
+  // more than fit; otherwise they move through the list as everywhere.
+  if (view_ == View::kPattern && ArrowKey(key) != 0 && decoder && decoder->info().channels > kPatternChannels) {
     int channels = decoder->info().channels;
     first_channel_ = std::clamp(first_channel_ + ArrowKey(key), 0, std::max(0, channels - kPatternChannels));
     return false;
@@ -581,6 +583,7 @@ int Engine::Run(const std::string& tail) {
     }
     track_.subsong = decoder.info().subsong;
     subsongs_ = decoder.info().subsongs;
+    first_channel_ = std::min(first_channel_, std::max(0, decoder.info().channels - kPatternChannels));
     Known& k = known_[static_cast<size_t>(track_.entry)];
     for (Known::Module& m : k.modules)
       if (m.ordinal == track_.ordinal && m.subsongs != subsongs_) m.subsongs = subsongs_, rows_dirty_ = true;

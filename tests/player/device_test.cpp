@@ -236,6 +236,35 @@ TEST_F(Device2, PatternAndInstrumentViews) {
   EXPECT_NE(names.find("S02 pluck"), std::string::npos) << names;
 }
 
+TEST_F(Device2, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
+  modgen::Song wide = fixtures::TestSong(12, 64);
+  wide.channels = 8;
+  for (modgen::Pattern& p : wide.patterns) {
+    modgen::Pattern grown;
+    grown.channels = 8;
+    grown.cells.assign(static_cast<size_t>(modgen::kRows * 8), modgen::Cell{});
+    for (int r = 0; r < modgen::kRows; ++r)
+      for (int c = 0; c < 4; ++c) grown.at(r, c) = p.at(r, c);
+    p = grown;
+  }
+  Put("WIDE.MOD", modgen::WriteMod(wide));
+  Put("B.MOD", fixtures::TestMod(14, 64));
+  Put("C.MOD", fixtures::TestMod(16, 64));
+  io.keys = {{2, 0x1474},    // t
+             {4, 0x4D00},    // Right: scrolls
+             {7, 0x316E},    // n: B.MOD, four channels
+             {10, 0x4D00},   // Right: next entry
+             {13, 0x011B}};  // Esc
+  ASSERT_EQ(dmp::RunPlayer(" WIDE.MOD B.MOD C.MOD -T50", io), 0);
+  ASSERT_GE(io.frames.size(), 13u);
+  EXPECT_EQ(Text(io.frames[3], 7, 7, 9), "Channel 1");
+  EXPECT_EQ(Text(io.frames[5], 7, 7, 9), "Channel 2");
+  EXPECT_EQ(Text(io.frames[5], 9, 2, 8), "WIDE.MOD");
+  EXPECT_EQ(Text(io.frames[8], 9, 2, 5), "B.MOD");
+  EXPECT_EQ(Text(io.frames[8], 7, 7, 9), "Channel 1");
+  EXPECT_EQ(Text(io.frames.back(), 9, 2, 5), "C.MOD");
+}
+
 // The device takes its sound through Fill: a gain change acts on what is
 // already buffered, so it is heard with the next callback, however long
 // the buffer.
