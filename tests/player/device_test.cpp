@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -263,6 +267,42 @@ TEST_F(Device2, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
   EXPECT_EQ(Text(io.frames[8], 9, 2, 5), "B.MOD");
   EXPECT_EQ(Text(io.frames[8], 7, 7, 9), "Channel 1");
   EXPECT_EQ(Text(io.frames.back(), 9, 2, 5), "C.MOD");
+}
+
+// Through SDL's disk driver, which writes what the device plays as it
+// plays it: the volume keys pressed with two seconds buffered are heard
+// within 50 ms, not after the buffer.
+TEST_F(Device2, TheVolumeKeyIsHeardAtOnceWithALongBuffer) {
+  class TimedIo : public ScreenIo {
+   public:
+    std::string raw;
+    long heard_at_key = -1;
+    bool PollKey(uint16_t& key) override {
+      if (!ScreenIo::PollKey(key)) return false;
+      struct stat st;
+      if (heard_at_key < 0 && key == 0x0C2D && stat(raw.c_str(), &st) == 0) heard_at_key = st.st_size;
+      return true;
+    }
+  } timed;
+  timed.cwd = tree.path();
+  timed.raw = tree.path() + "/heard.raw";
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", timed.raw.c_str(), 1);
+  for (int i = 0; i < 10; ++i) timed.keys.push_back({30, 0x0C2D});  // '-' down to 0 %
+  timed.keys.push_back({60, 0x011B});
+  int rc = dmp::RunPlayer(" A.MOD -T2000 -S44100", timed);
+  unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_EQ(rc, 0);
+  ASSERT_GE(timed.heard_at_key, 0) << "no disk driver output";
+  std::ifstream in(timed.raw, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  long last_sound = -1;
+  for (size_t i = 0; i + 1 < b.size(); i += 2)
+    if (b[i] != 0 || b[i + 1] != 0) last_sound = static_cast<long>(i);
+  ASSERT_GT(last_sound, 0);
+  EXPECT_GT(static_cast<long>(b.size()), last_sound + 44100 / 10 * 4) << "played on after the keys";
+  EXPECT_LE(last_sound - timed.heard_at_key, 44100 / 20 * 4) << "heard later than 50 ms after the keys";
 }
 
 // The device takes its sound through Fill: a gain change acts on what is
