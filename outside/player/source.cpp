@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,7 +157,17 @@ bool ListFileIsTrusted(const std::string& host_path, std::string& why) {
     why = "belongs to another user";
     return false;
   }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+  // A group's write bit counts unless the group is the user's own, with no
+  // one else in it (the private group a umask of 002 writes for).
+  bool group_is_mine = false;
+  if (st.st_gid == getegid()) {
+    const group* g = getgrgid(st.st_gid);
+    const passwd* me = getpwuid(geteuid());
+    group_is_mine = g && me && std::strcmp(g->gr_name, me->pw_name) == 0;
+    for (char** m = g ? g->gr_mem : nullptr; m && *m && group_is_mine; ++m)
+      group_is_mine = std::strcmp(*m, me->pw_name) == 0;
+  }
+  if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !group_is_mine)) {
     why = "others may write it";
     return false;
   }

@@ -1,6 +1,8 @@
 // The player rendering to WAV: what a listener would hear.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -438,8 +440,23 @@ TEST_F(Render2, PlayListIsTheProgramsDirectorysAndTheUsersOwn) {
   EXPECT_EQ(Play(" @VORKTMP.TMP -S8000 -L").data, mine);
   EXPECT_EQ(Count("THEIRS"), 0u);
 
-  // Writable by others, or another user's: passed over with a line.
+  // Writable by others, by a group that is not the user's own, or another
+  // user's: passed over with a line.
   unlink((programs.path() + "/VORKTMP.TMP").c_str());
+  chmod((tree.path() + "/VORKTMP.TMP").c_str(), 0664);
+  if (chown((tree.path() + "/VORKTMP.TMP").c_str(), static_cast<uid_t>(-1), 61003) == 0) {
+    io.lines.clear();
+    EXPECT_EQ(dmp::RunPlayer(" @VORKTMP.TMP -S8000 -L", io), 1);
+    EXPECT_EQ(Count("Passing over play list VORKTMP.TMP: others may write it"), 1u);
+  }
+  // The user's own private group may write it (a umask of 002).
+  const passwd* me = getpwuid(geteuid());
+  const group* own = getgrgid(getegid());
+  if (me && own && std::string(me->pw_name) == own->gr_name && !own->gr_mem[0] &&
+      chown((tree.path() + "/VORKTMP.TMP").c_str(), static_cast<uid_t>(-1), getegid()) == 0) {
+    Play(" @VORKTMP.TMP -S8000 -L");
+    EXPECT_EQ(Count("Playing THEIRS.MOD"), 1u);
+  }
   chmod((tree.path() + "/VORKTMP.TMP").c_str(), 0666);
   io.lines.clear();
   EXPECT_EQ(dmp::RunPlayer(" @VORKTMP.TMP -S8000 -L", io), 1);
