@@ -137,7 +137,7 @@ class Engine {
   int decode_volume_ = 100;  // what libopenmpt applies; the device applies the rest
   View view_ = View::kLevels;
   int first_channel_ = 0;
-  bool quit_ = false;
+  bool quit_ = false, failed_ = false;
   bool stop_next_ = false, stop_previous_ = false;
   double last_draw_ms_ = 0, read_start_ms_ = 0;
   double cpu_seconds_ = 0, music_seconds_ = 0, cpu_start_ = 0;
@@ -607,8 +607,8 @@ int Engine::Run(const std::string& tail) {
       case Ended::kPrevious: Backward(); break;
       case Ended::kNextSubsong: Forward(true); break;
       case Ended::kPreviousSubsong: Backward(true); break;
-      case Ended::kQuit:
-      case Ended::kFailed: quit_ = true; break;
+      case Ended::kQuit: quit_ = true; break;
+      case Ended::kFailed: quit_ = failed_ = true; break;
     }
   }
   if (!to_wav_ && !quit_ && played) DrainDevice();
@@ -627,6 +627,7 @@ int Engine::Run(const std::string& tail) {
                   1000.0 * cpu_seconds_ / music_seconds_, 100.0 * cpu_seconds_ / music_seconds_);
     io_.Line(line);
   }
+  if (failed_) return 1;
   return played || quit_ ? 0 : 1;
 }
 

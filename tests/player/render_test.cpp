@@ -344,6 +344,12 @@ TEST_F(Render, WavThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(dmp::RunPlayer(" A.MOD", io), 1);
   ASSERT_EQ(io.lines.size(), 1u);
   EXPECT_EQ(io.lines[0].rfind("Cannot write ", 0), 0u);
+  // A disk that fills while the list plays: named, and the status is 1.
+  io.lines.clear();
+  io.env["DMP_WAV"] = "/dev/full";
+  EXPECT_EQ(dmp::RunPlayer(" A.MOD A.MOD -S8000", io), 1);
+  EXPECT_EQ(Count("Cannot write the WAV file"), 1u);
+  EXPECT_EQ(Count("Playing"), 1u) << "the list ends there";
 }
 
 // The device path, with SDL's drivers: none that works, and the dummy one.
