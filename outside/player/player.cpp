@@ -92,6 +92,7 @@ class Engine {
   enum class Ended { kNext, kPrevious, kQuit, kFailed, kNextSubsong, kPreviousSubsong };
 
   void Say(const std::string& text) {
+    if (quiet_) return;
     messages_.push_back(text);
     while (messages_.size() > kMessagesKept) messages_.pop_front();
     if (!page_) io_.Line(text);
@@ -138,6 +139,7 @@ class Engine {
   View view_ = View::kLevels;
   int first_channel_ = 0;
   bool quit_ = false, failed_ = false;
+  bool quiet_ = false;  // no lines while going back over entries told of before
   bool stop_next_ = false, stop_previous_ = false;
   double last_draw_ms_ = 0, read_start_ms_ = 0;
   double cpu_seconds_ = 0, music_seconds_ = 0, cpu_start_ = 0;
@@ -299,6 +301,12 @@ bool Engine::Backward(bool subsong_only) {
     return true;
   }
   if (subsong_only) return false;
+  // What is read again on the way back was told about on the way here.
+  struct Quiet {
+    bool& flag;
+    explicit Quiet(bool& f) : flag(f) { flag = true; }
+    ~Quiet() { flag = false; }
+  } quiet(quiet_);
   // The module before: its place is known, so the archive is read anew up
   // to it, passing over what lies between.
   auto back_to = [&](int entry, int module_index, const Known::Module& m) {

@@ -185,6 +185,20 @@ TEST_F(Device2, EscActsWhileUnpacking) {
   EXPECT_EQ(Text(later.frames.back(), 9, 2, 19), "SLOW.TGZ > SONG.MOD");
 }
 
+// Going back over an entry that could not be played says nothing new.
+TEST_F(Device2, GoingBackRepeatsNoLines) {
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  io.keys = {{3, 0x1970}, {6, 0x1970}, {9, 0x011B}};  // p, p, Esc
+  ASSERT_EQ(dmp::RunPlayer(" GONE.MOD A.MOD -T50", io), 0);
+  ASSERT_FALSE(io.frames.empty());
+  const Page& last = io.frames.back();
+  std::string area = Text(last, 2, 20, 76) + "|" + Text(last, 2, 21, 76) + "|" + Text(last, 2, 22, 76);
+  size_t first = area.find("Skipping GONE.MOD: not found");
+  ASSERT_NE(first, std::string::npos) << area;
+  EXPECT_EQ(area.find("Skipping GONE.MOD", first + 1), std::string::npos) << area;
+  EXPECT_EQ(Text(last, 9, 2, 5), "A.MOD");
+}
+
 TEST_F(Device2, NothingPlayableLeavesItsLinesOnTheScreen) {
   Put("NOISE.MOD", std::vector<uint8_t>(3000, 0x11));
   io.keys = {{1000, 0x011B}};
