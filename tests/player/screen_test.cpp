@@ -122,7 +122,9 @@ TEST(Program, PlaysTheListNamedInItsTail) {
   o.program = "DMP.EXE";
   o.args = {"@VORKTMP.TMP", "-S8000", "-L", "-W"};
   o.cwd = tree.path();
-  o.env = {{"DMP_WAV", tree.path() + "/out.wav"}};
+  // The programs' directory in the tree, so that a run as an ordinary user
+  // makes no private one in /tmp.
+  o.env = {{"DMP_WAV", tree.path() + "/out.wav"}, {"VORK_PROGRAMS", tree.path()}};
   vt::Result r = vt::RunHeadless(o);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_NE(r.line_output.find("Ignoring unknown switch -W"), std::string::npos) << r.line_output;
@@ -181,7 +183,7 @@ TEST(Program, ShowsTheHostNameAndEndsBelowItsScreen) {
   o.args = {"C:\\MUSIC\\ALONGM~1.MOD", "-T50", "-L"};
   o.drives = "C=" + tree.path();
   o.cwd = tree.path() + "/MUSIC";
-  o.env = {{"SDL_AUDIODRIVER", "dummy"}};
+  o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"VORK_PROGRAMS", tree.path()}};
   o.keys = "wait:200 Esc";
   vt::Result r = vt::RunHeadless(o);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text << r.line_output;
