@@ -1,6 +1,6 @@
 // Renders the same modules to WAV with DMP.EXE and with openmpt123 in the
 // same run, and reports each one's CPU time (of the child processes) and
-// their ratio. With -Q the player uses openmpt123's default interpolation.
+// their ratio, at each of the player's two interpolations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -82,23 +82,32 @@ double Run(std::vector<std::string> args, const std::vector<std::string>& extra_
   return ChildCpuSeconds() - before;
 }
 
+// DMP_BENCH_PLAYER names another build of the player to compare with.
+std::string Player() {
+  const char* other = std::getenv("DMP_BENCH_PLAYER");
+  return other && *other ? other : std::string(VORK_DOS_DIR) + "/DMP.EXE";
+}
+
 double Ours(bool quality) {
-  std::vector<std::string> args = {std::string(VORK_DOS_DIR) + "/DMP.EXE", "B0.MOD", "B1.MOD",
+  std::vector<std::string> args = {Player(), "B0.MOD", "B1.MOD",
                                    "-S44100", "-L"};
   if (quality) args.push_back("-Q");
   return Run(args, {"VORK_DISPLAY=headless", "DMP_WAV=" + g_dir + "/ours.wav"});
 }
 
-double Theirs() {
+// The same work: 16-bit output, no dither, the same interpolation (8 taps
+// for -Q, linear without it).
+double Theirs(bool quality) {
   return Run({"openmpt123", "--batch", "--quiet", "--force", "--samplerate", "44100", "--repeat",
-              "0", "--render", "B0.MOD", "B1.MOD"},
+              "0", "--no-float", "--dither", "0", "--filter", quality ? "8" : "2", "--render", "B0.MOD",
+              "B1.MOD"},
              {});
 }
 
 void Compare(benchmark::State& state, bool quality) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    double a = Ours(quality), b = Theirs();
+    double a = Ours(quality), b = Theirs(quality);
     if (a < 0 || b < 0) {
       state.SkipWithError(a < 0 ? "DMP.EXE failed" : "openmpt123 failed");
       return;

@@ -42,20 +42,21 @@ const std::vector<std::vector<uint8_t>>& Bases() {
 }
 
 void Load(const std::vector<uint8_t>& bytes, size_t size) {
-  std::vector<dmp::Member> members;
+  dmp::EntryReader reader;
   std::string why;
-  if (dmp::ReadArchive(bytes, members, why) == dmp::ArchiveResult::kNotArchive) {
-    if (!dmp::LooksLikeModule(bytes)) return;
-    members.push_back(dmp::Member{"", bytes});
-  }
+  if (!reader.OpenMemory(bytes, why)) return;
   dmp::Settings settings;
   settings.rate = 8000;
   settings.mono = size % 2;
   settings.no_loop = size % 3 == 0;
-  for (const dmp::Member& m : members) {
+  dmp::Member m;
+  std::vector<dmp::Note> notes;
+  int from = 0;
+  for (int modules = 0; modules < 4 && reader.Next(m, notes, nullptr, from); ++modules) {
+    from = m.ordinal + 1;
     dmp::Decoder decoder;
-    if (!decoder.Load(m.bytes, settings, why)) continue;
-    float buf[512 * 2];
+    if (!decoder.Load(m.bytes, settings, static_cast<int>(size % 3), why)) continue;
+    int16_t buf[512 * 2];
     for (int i = 0; i < 16 && decoder.Render(buf, 512) > 0; ++i) decoder.position();
   }
 }

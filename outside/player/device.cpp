@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace dmp {
@@ -25,6 +26,8 @@ bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why)
   ring_.assign((frames < 2048 ? 2048 : frames) * frame, 0);
   write_ = read_ = 0;
   silence_ = eight_bit ? 0x80 : 0;
+  eight_bit_ = eight_bit;
+  gain_ = 100;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     why = SDL_GetError();
@@ -71,8 +74,18 @@ void DeviceSink::Pause(bool on) {
   if (device_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
 }
 
+void DeviceSink::Abandon() {
+  if (device_) SDL_PauseAudioDevice(device_, 1);
+  device_ = 0;
+  sdl_up_ = false;
+}
+
 void DeviceSink::Callback(void* self_ptr, uint8_t* stream, int len) {
-  auto* self = static_cast<DeviceSink*>(self_ptr);
+  static_cast<DeviceSink*>(self_ptr)->Fill(stream, len);
+}
+
+void DeviceSink::Fill(uint8_t* stream, int len) {
+  DeviceSink* self = this;
   uint64_t r = self->read_.load(std::memory_order_relaxed);
   uint64_t w = self->write_.load(std::memory_order_acquire);
   size_t want = static_cast<size_t>(len);
@@ -87,6 +100,23 @@ void DeviceSink::Callback(void* self_ptr, uint8_t* stream, int len) {
   }
   if (n < want) std::memset(stream + n, self->silence_, want - n);
   self->read_.store(r + n, std::memory_order_release);
+  int gain = gain_.load(std::memory_order_relaxed);
+  if (gain == 100) return;
+  // Applied here, behind the buffer, so that a change is heard at once.
+  int64_t g = static_cast<int64_t>(gain) * 65536 / 100;
+  if (eight_bit_) {
+    for (size_t i = 0; i < n; ++i) {
+      int64_t v = ((static_cast<int64_t>(stream[i]) - 128) * g) >> 16;
+      stream[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, -128, 127) + 128);
+    }
+  } else {
+    for (size_t i = 0; i + 1 < n; i += 2) {
+      auto s = static_cast<int16_t>(stream[i] | stream[i + 1] << 8);
+      int64_t v = std::clamp<int64_t>((static_cast<int64_t>(s) * g) >> 16, -32768, 32767);
+      stream[i] = static_cast<uint8_t>(v & 0xFF);
+      stream[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    }
+  }
 }
 
 }  // namespace dmp

@@ -24,6 +24,14 @@ class DeviceSink {
   uint64_t Consumed() const { return read_.load(std::memory_order_acquire); }
   uint64_t Written() const { return write_.load(std::memory_order_relaxed); }
   bool Drained() const { return Consumed() >= Written(); }
+  // The gain laid on what the device takes from now on, buffered sound
+  // included, in percent; 100 passes the bytes as they are.
+  void SetGain(int percent) { gain_.store(percent, std::memory_order_relaxed); }
+  // What the device's callback does: the next `len` bytes for the device.
+  void Fill(uint8_t* stream, int len);
+  // Leaves the device to the end of the process: a program about to end
+  // does not wait for the sound system to close it.
+  void Abandon();
 
  private:
   static void Callback(void* self, uint8_t* stream, int len);
@@ -31,6 +39,8 @@ class DeviceSink {
   uint32_t device_ = 0;
   bool sdl_up_ = false;
   uint8_t silence_ = 0;
+  bool eight_bit_ = false;
+  std::atomic<int> gain_{100};
   std::vector<uint8_t> ring_;
   std::atomic<uint64_t> write_{0}, read_{0};
 };

@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/rtl.h"
+#include "platform/session.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ class DosIo : public dmp::PlayerIo {
     return host::resolve(dos_path.c_str(), host_path) == dos::kOk;
   }
   std::string ProgramDir() override {
+    // The session's programs' directory, where the menu program writes the
+    // list, whichever DMP.EXE the batch file started.
+    const char* programs = session::get().dos.programs_dos_dir;
+    if (*programs) return programs;
     std::string path = dos::program_path();
     size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -37,7 +42,13 @@ class DosIo : public dmp::PlayerIo {
     return pc::text_page();
   }
   void ShowScreen() override { pc::refresh_display(); }
-  void EndScreen() override { pc::refresh_display(); }
+  void EndScreen() override {
+    // Run from a shell, what follows goes below the player's screen.
+    pc::set_cursor_type(6, 7);
+    pc::set_cursor_pos(0, 24);
+    crt::writeln("");
+    pc::refresh_display();
+  }
   bool PollKey(uint16_t& key) override {
     if (pc::take_break()) {
       key = 0;
@@ -48,6 +59,7 @@ class DosIo : public dmp::PlayerIo {
     return true;
   }
   void SleepMs(int ms) override { crt::delay_ms(static_cast<unsigned>(ms)); }
+  bool EndsProcess() override { return true; }
 };
 
 }  // namespace

@@ -22,6 +22,9 @@ class PlayerIo {
   virtual void EndScreen() = 0;
   virtual bool PollKey(uint16_t& key) = 0;
   virtual void SleepMs(int ms) = 0;
+  // True when the process ends with the player: what it holds need not be
+  // given back first.
+  virtual bool EndsProcess() { return false; }
 };
 
 // Plays what the command tail names. Answers the exit code: 0 when the list

@@ -3,18 +3,35 @@
 #include <cctype>
 
 namespace dmp {
+
+bool ParseValue(std::string_view text, long& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i >= text.size()) return false;
+  long v = 0;
+  for (; i < text.size(); ++i) {
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return false;
+    // Saturating: a huge number is simply out of every range.
+    v = v > 100000000 ? v : v * (hex ? 16 : 10) + digit;
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
 namespace {
 
-// A run of digits as a number, saturating; false when it is not one.
-bool ParseNumber(std::string_view text, long& value) {
-  if (text.empty()) return false;
-  long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v > 100000000 ? v : v * 10 + (c - '0');
-  }
-  value = v;
-  return true;
+// Letters of the switches that carry a value.
+bool Valued(char letter) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  return std::string_view("SANTIPDCFZ").find(letter) != std::string_view::npos;
 }
 
 void ApplySwitch(std::string_view sw, Settings& s, std::vector<std::string>& messages) {
@@ -33,7 +50,7 @@ void ApplySwitch(std::string_view sw, Settings& s, std::vector<std::string>& mes
   };
   auto number = [&](int& field, long lo, long hi, const char* what) {
     long v = 0;
-    if (!ParseNumber(value, v) || v < lo || v > hi) {
+    if (!ParseValue(value, v) || v < lo || v > hi) {
       messages.push_back("Ignoring " + shown + ": " + what + " must be " + std::to_string(lo) + " to " +
                          std::to_string(hi));
       return;
@@ -53,10 +70,11 @@ void ApplySwitch(std::string_view sw, Settings& s, std::vector<std::string>& mes
   else if (name == "X") flag(s.no_screen);
   else if (name == "T") {
     long v = 0;
-    if (!ParseNumber(value, v)) messages.push_back("Ignoring " + shown + ": the buffer size must be a number");
+    if (!ParseValue(value, v) || v < 0) messages.push_back("Ignoring " + shown + ": the buffer size must be a number");
     else s.buffer_ms = static_cast<int>(v < 20 ? 20 : v > 2000 ? 2000 : v);
   } else if (name == "Z") {
-    if (value == "25" || value == "50") s.rows = value == "25" ? 25 : 50;
+    long v = 0;
+    if (ParseValue(value, v) && (v == 25 || v == 50)) s.rows = static_cast<int>(v);
     else messages.push_back("Ignoring " + shown + ": the screen rows must be 25 or 50");
   } else if (name == "G" || name == "GT" || name == "B") flag(unused);
   else if (name == "I" || name == "P" || name == "D" || name == "C" || name == "F") {
@@ -66,29 +84,65 @@ void ApplySwitch(std::string_view sw, Settings& s, std::vector<std::string>& mes
   }
 }
 
+// The switches of one word, split where a dash begins the next one. A sign
+// right behind a valued letter ("-A-0", "-N+50") is the value's own.
+std::vector<std::string_view> SplitSwitches(std::string_view word) {
+  std::vector<std::string_view> out;
+  size_t p = 0;  // at a dash
+  while (p < word.size()) {
+    size_t from = p + 1;  // where the next dash may stand
+    if (p + 3 < word.size() && Valued(word[p + 1]) && (word[p + 2] == '-' || word[p + 2] == '+') &&
+        (std::isdigit(static_cast<unsigned char>(word[p + 3])) || word[p + 3] == '$'))
+      from = p + 3;
+    size_t q = word.find('-', from);
+    if (q == std::string_view::npos) q = word.size();
+    out.push_back(word.substr(p + 1, q - p - 1));
+    p = q;
+  }
+  return out;
+}
+
+bool IsKnownSwitchWord(std::string_view word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  char c = static_cast<char>(std::toupper(static_cast<unsigned char>(word[1])));
+  return std::string_view("SQALOM8NETXZGBIPDCF").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
 void ParseCommandTail(std::string_view tail, Settings& settings, std::vector<std::string>& messages) {
-  size_t i = 0;
-  while (i < tail.size()) {
+  std::vector<std::string_view> words;
+  for (size_t i = 0; i < tail.size();) {
     while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
     size_t start = i;
     while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    std::string_view word = tail.substr(start, i - start);
-    if (word.empty()) continue;
+    if (i > start) words.push_back(tail.substr(start, i - start));
+  }
+  for (size_t w = 0; w < words.size(); ++w) {
+    std::string_view word = words[w];
     if (word[0] == '@') {
       if (word.size() > 1) settings.lists.emplace_back(word.substr(1));
       else messages.push_back("Ignoring @: no list named");
     } else if (word[0] == '-') {
       // Switches written together ("-S22000-Q") are read one by one.
-      size_t p = 0;
-      while (p < word.size()) {
-        size_t q = word.find('-', p + 1);
-        if (q == std::string_view::npos) q = word.size();
-        std::string_view sw = word.substr(p + 1, q - p - 1);
-        if (sw.empty()) messages.push_back("Ignoring -: no switch named");
-        else ApplySwitch(sw, settings, messages);
-        p = q;
+      std::vector<std::string_view> switches = SplitSwitches(word);
+      for (size_t k = 0; k < switches.size(); ++k) {
+        std::string_view sw = switches[k];
+        if (sw.empty()) {
+          messages.push_back("Ignoring -: no switch named");
+          continue;
+        }
+        // A value typed with blanks in front ("-A  50") follows its switch
+        // as the next word; the menus store it that way.
+        long v = 0;
+        std::string joined;
+        if (k + 1 == switches.size() && sw.size() == 1 && Valued(sw[0]) && w + 1 < words.size() &&
+            ParseValue(words[w + 1], v) && !IsKnownSwitchWord(words[w + 1])) {
+          joined = std::string(sw) + std::string(words[w + 1]);
+          sw = joined;
+          ++w;
+        }
+        ApplySwitch(sw, settings, messages);
       }
     } else {
       settings.paths.emplace_back(word);

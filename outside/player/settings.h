@@ -26,6 +26,11 @@ struct Settings {
   uint32_t seed = 0;         // for -O; 0 takes one from the clock
 };
 
+// A number as the menus accept it: leading blanks, an optional sign, then
+// decimal digits or "$" and hexadecimal ones. Saturates far beyond any
+// range; false when the text is no number.
+bool ParseValue(std::string_view text, long& value);
+
 // Reads the tail (without count byte and CR). Each switch that is unknown
 // or whose value does not fit adds one message and changes nothing.
 void ParseCommandTail(std::string_view tail, Settings& settings, std::vector<std::string>& messages);

@@ -3,25 +3,116 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace dmp {
+namespace {
 
-std::vector<std::string> SplitListLines(const std::string& text) {
+const size_t kProbeBytes = openmpt_probe_file_header_get_recommended_size();
+constexpr size_t kBlock = 65536;
+
+int Probe(const uint8_t* data, size_t size, int64_t file_size) {
+  if (file_size >= 0)
+    return openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, data, size,
+                                     static_cast<uint64_t>(file_size), openmpt_log_func_silent,
+                                     nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr);
+  return openmpt_probe_file_header_without_filesize(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, data,
+                                                    size, openmpt_log_func_silent, nullptr,
+                                                    openmpt_error_func_ignore, nullptr, nullptr,
+                                                    nullptr);
+}
+
+std::string Error(archive* a) {
+  const char* e = archive_error_string(a);
+  return e && *e ? e : "unreadable";
+}
+
+// libarchive falls back to a host program (lrzip, lzop, grzip, ...) for
+// compressions it has no code for. Only the filters it decodes itself are
+// taken: each is tried once on an archive of its own, where a warning says
+// that a program would run.
+using Support = int (*)(archive*);
+const std::vector<Support>& BuiltInFilters() {
+  static const std::vector<Support> filters = [] {
+    const Support candidates[] = {
+        archive_read_support_filter_gzip,  archive_read_support_filter_bzip2,
+        archive_read_support_filter_compress, archive_read_support_filter_xz,
+        archive_read_support_filter_lzma,  archive_read_support_filter_lzip,
+        archive_read_support_filter_zstd,  archive_read_support_filter_lz4,
+        archive_read_support_filter_lzop,  archive_read_support_filter_grzip,
+        archive_read_support_filter_lrzip, archive_read_support_filter_uu,
+    };
+    std::vector<Support> ok;
+    for (Support s : candidates) {
+      archive* trial = archive_read_new();
+      if (s(trial) == ARCHIVE_OK) ok.push_back(s);
+      archive_read_free(trial);
+    }
+    return ok;
+  }();
+  return filters;
+}
+
+archive* NewReader() {
+  archive* a = archive_read_new();
+  for (Support s : BuiltInFilters()) s(a);
+  archive_read_support_format_zip(a);
+  archive_read_support_format_7zip(a);
+  archive_read_support_format_lha(a);
+  archive_read_support_format_tar(a);
+  archive_read_support_format_rar(a);
+  archive_read_support_format_rar5(a);
+  archive_read_support_format_cab(a);
+  // A compressed single file (MOD.GZ) reads as "raw"; a plain file is not one.
+  archive_read_support_format_raw(a);
+  return a;
+}
+
+bool OpenRegular(const std::string& host_path, int& fd, struct stat& st, std::string& why) {
+  // Non-blocking, so that a FIFO under a module's name is never waited on.
+  fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = errno == ENOENT || errno == ENOTDIR ? "not found" : std::strerror(errno);
+    return false;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "a directory" : "not a file";
+    ::close(fd);
+    fd = -1;
+    return false;
+  }
+  if (st.st_size == 0) {
+    why = "empty file";
+    ::close(fd);
+    fd = -1;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitListLines(const std::string& whole) {
+  std::string_view text = whole;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (size_t eof = text.find('\x1A'); eof != std::string_view::npos) text = text.substr(0, eof);
   std::vector<std::string> lines;
   size_t i = 0;
   while (i < text.size()) {
     size_t end = text.find_first_of("\r\n", i);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(i, end - i);
+    std::string_view line = text.substr(i, end - i);
     size_t a = line.find_first_not_of(" \t");
     size_t b = line.find_last_not_of(" \t");
-    if (a != std::string::npos) lines.push_back(line.substr(a, b - a + 1));
+    if (a != std::string::npos) lines.emplace_back(line.substr(a, b - a + 1));
     i = end;
     if (i < text.size() && text[i] == '\r') ++i;
     if (i < text.size() && text[i] == '\n') ++i;
@@ -31,30 +122,12 @@ std::vector<std::string> SplitListLines(const std::string& text) {
 
 bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std::string& why) {
   bytes.clear();
+  int fd;
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) {
-    why = errno == ENOENT || errno == ENOTDIR ? "not found" : std::strerror(errno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    why = "a directory";
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    why = "not a file";
-    return false;
-  }
-  if (st.st_size == 0) {
-    why = "empty file";
-    return false;
-  }
+  if (!OpenRegular(host_path, fd, st, why)) return false;
   if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
     why = "too large";
-    return false;
-  }
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
+    ::close(fd);
     return false;
   }
   bytes.resize(static_cast<size_t>(st.st_size));
@@ -74,91 +147,287 @@ bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std
   return true;
 }
 
-bool LooksLikeModule(const std::vector<uint8_t>& bytes) {
-  return openmpt_probe_file_header(OPENMPT_PROBE_FILE_HEADER_FLAGS_DEFAULT, bytes.data(),
-                                   bytes.size(), bytes.size(), openmpt_log_func_silent, nullptr,
-                                   openmpt_error_func_ignore, nullptr, nullptr,
-                                   nullptr) == OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
+bool ListFileIsTrusted(const std::string& host_path, std::string& why) {
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0) {
+    why = "not found";
+    return false;
+  }
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    why = "belongs to another user";
+    return false;
+  }
+  // A group's write bit counts unless the group is the user's own, with no
+  // one else in it (the private group a umask of 002 writes for).
+  bool group_is_mine = false;
+  if (st.st_gid == getegid()) {
+    const group* g = getgrgid(st.st_gid);
+    const passwd* me = getpwuid(geteuid());
+    group_is_mine = g && me && std::strcmp(g->gr_name, me->pw_name) == 0;
+    for (char** m = g ? g->gr_mem : nullptr; m && *m && group_is_mine; ++m)
+      group_is_mine = std::strcmp(*m, me->pw_name) == 0;
+  }
+  if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !group_is_mine)) {
+    why = "others may write it";
+    return false;
+  }
+  return true;
 }
 
-ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>& modules,
-                          std::string& why) {
-  modules.clear();
-  archive* a = archive_read_new();
-  archive_read_support_filter_all(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_cab(a);
-  // A compressed single file (MOD.GZ) reads as "raw"; a plain file is not one.
-  archive_read_support_format_raw(a);
-  if (archive_read_open_memory(a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+bool LooksLikeModule(const std::vector<uint8_t>& bytes) {
+  return Probe(bytes.data(), bytes.size(), static_cast<int64_t>(bytes.size())) ==
+         OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
+}
+
+bool EntryReader::Open(const std::string& host_path, std::string& why) {
+  Close();
+  struct stat st;
+  if (!OpenRegular(host_path, fd_, st, why)) return false;
+  return Start(why);
+}
+
+bool EntryReader::OpenMemory(std::vector<uint8_t> bytes, std::string& why) {
+  Close();
+  if (bytes.empty()) {
+    why = "empty file";
+    return false;
+  }
+  memory_ = std::move(bytes);
+  from_memory_ = true;
+  return Start(why);
+}
+
+void EntryReader::Close() {
+  if (a_) archive_read_free(a_);
+  a_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  memory_.clear();
+  from_memory_ = archive_ = raw_ = plain_done_ = ended_ = stopped_ = have_first_ = false;
+  ordinal_ = -1;
+}
+
+bool EntryReader::Start(std::string& why) {
+  a_ = NewReader();
+  int r = from_memory_ ? archive_read_open_memory(a_, memory_.data(), memory_.size())
+                       : archive_read_open_fd(a_, fd_, kBlock);
+  if (r != ARCHIVE_OK) {
     // The raw format takes any bytes, so a failed open is a compression
     // that was recognised and breaks off early (a cut .tar.gz).
-    const char* e = archive_error_string(a);
-    why = e ? e : "unreadable";
-    archive_read_free(a);
-    return ArchiveResult::kDamaged;
+    why = "damaged archive (" + Error(a_) + ")";
+    archive_read_free(a_);
+    a_ = nullptr;
+    return false;
   }
-  size_t total = 0;
-  ArchiveResult result = ArchiveResult::kOk;
-  archive_entry* entry = nullptr;
-  bool first = true;
-  for (;;) {
-    int r = archive_read_next_header(a, &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (first) {
-      first = false;
-      bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-      if (raw && archive_filter_count(a) <= 1) {
-        archive_read_free(a);
-        return ArchiveResult::kNotArchive;
+  first_ = archive_read_next_header(a_, &entry_);
+  have_first_ = true;
+  bool raw = archive_format(a_) == ARCHIVE_FORMAT_RAW;
+  if (raw && archive_filter_count(a_) <= 1) {
+    // Not packed: the file itself is the module, if anything.
+    archive_read_free(a_);
+    a_ = nullptr;
+    have_first_ = false;
+    if (fd_ >= 0) lseek(fd_, 0, SEEK_SET);
+    return true;
+  }
+  raw_ = raw;
+  archive_ = !raw;
+  return true;
+}
+
+bool EntryReader::ReadPlain(Member& m, std::vector<Note>& notes, const StopCheck& stop) {
+  if (plain_done_) return false;
+  plain_done_ = true;
+  m = Member{};
+  if (from_memory_) {
+    if (Probe(memory_.data(), memory_.size(), static_cast<int64_t>(memory_.size())) !=
+        OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS) {
+      notes.push_back({"", "not a module"});
+      return false;
+    }
+    m.bytes = memory_;
+    return true;
+  }
+  struct stat st;
+  if (fstat(fd_, &st) != 0) {
+    notes.push_back({"", std::strerror(errno)});
+    return false;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    notes.push_back({"", "too large"});
+    return false;
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  m.bytes.resize(size);
+  size_t got = 0;
+  bool probed = false;
+  while (got < size) {
+    size_t want = size - got < kBlock * 16 ? size - got : kBlock * 16;
+    if (!probed && want > kProbeBytes) want = kProbeBytes;
+    ssize_t n = ::read(fd_, m.bytes.data() + got, want);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+    if (!probed) {
+      // Told from its first bytes: what is no module is never read whole.
+      probed = true;
+      if (Probe(m.bytes.data(), got, static_cast<int64_t>(size)) ==
+          OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE) {
+        notes.push_back({"", "not a module"});
+        return false;
       }
+    }
+    if (stop && stop()) {
+      stopped_ = true;
+      return false;
+    }
+  }
+  m.bytes.resize(got);
+  if (!LooksLikeModule(m.bytes)) {
+    notes.push_back({"", m.bytes.empty() ? "empty file" : "not a module"});
+    return false;
+  }
+  return true;
+}
+
+// Adds blocks to `m` until `enough` bytes are there (0: to its end). A
+// block that comes with a warning (a check sum that does not match) is
+// kept, and the warning is the answer.
+int EntryReader::ReadBlocks(Member& m, size_t enough, std::string& why, const StopCheck& stop) {
+  for (;;) {
+    if (enough && m.bytes.size() >= enough) return ARCHIVE_OK;
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(a_, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return ARCHIVE_EOF;
+    if (r < ARCHIVE_WARN || offset < 0) {
+      why = Error(a_);
+      return ARCHIVE_FATAL;
+    }
+    size_t end = static_cast<size_t>(offset) + size;
+    if (end > kMaxFileBytes) {
+      why = "too large";
+      return ARCHIVE_FAILED;
+    }
+    if (m.bytes.size() < end) m.bytes.resize(end);  // holes of a sparse member are zeros
+    if (size) std::memcpy(m.bytes.data() + offset, block, size);
+    if (r == ARCHIVE_WARN) {
+      why = Error(a_);
+      return ARCHIVE_WARN;
+    }
+    if (stop && stop()) {
+      stopped_ = true;
+      return ARCHIVE_FAILED;
+    }
+  }
+}
+
+bool EntryReader::PassOver(const StopCheck& stop) {
+  // Where the format can step over a member's packed bytes, nothing is
+  // unpacked; otherwise it is unpacked block by block, still listening.
+  if (archive_filter_count(a_) <= 1 && archive_format(a_) != ARCHIVE_FORMAT_7ZIP) {
+    archive_read_data_skip(a_);
+    return true;
+  }
+  const void* block;
+  size_t size;
+  la_int64_t offset;
+  for (;;) {
+    int r = archive_read_data_block(a_, &block, &size, &offset);
+    if (r != ARCHIVE_OK) return true;  // the end, or damage the next header reports
+    if (stop && stop()) {
+      stopped_ = true;
+      return false;
+    }
+  }
+}
+
+bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& stop, int from) {
+  stopped_ = false;
+  if (!a_) return fd_ >= 0 || from_memory_ ? ReadPlain(m, notes, stop) : false;
+  if (ended_) return false;
+  Note damaged;  // a member that could not be read: told once the next header shows
+  bool have_damaged = false;
+  for (;;) {
+    int r;
+    if (have_first_) {
+      r = first_;
+      have_first_ = false;
+    } else {
+      r = archive_read_next_header(a_, &entry_);
+    }
+    if (r == ARCHIVE_EOF) {
+      ended_ = true;
+      if (have_damaged) notes.push_back(raw_ ? Note{"", "damaged archive (" + damaged.why + ")"} : damaged);
+      return false;
     }
     if (r < ARCHIVE_WARN) {
-      const char* e = archive_error_string(a);
-      why = e ? e : "unreadable";
-      result = ArchiveResult::kDamaged;
-      break;
+      // Nothing after this can be read: one line for the archive.
+      ended_ = true;
+      notes.push_back({"", "damaged archive (" + (have_damaged ? damaged.why : Error(a_)) + ")"});
+      return false;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(a) != ARCHIVE_FORMAT_RAW)
+    if (have_damaged) {
+      notes.push_back(damaged);
+      have_damaged = false;
+    }
+    ++ordinal_;
+    if (stop && stop()) {
+      stopped_ = true;
+      return false;
+    }
+    if (!raw_ && archive_entry_filetype(entry_) != AE_IFREG) continue;
+    if (ordinal_ < from) {
+      if (!PassOver(stop)) return false;
       continue;
-    int64_t declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
-    if (declared > static_cast<int64_t>(kMaxFileBytes)) continue;
-    Member m;
-    const char* path = archive_entry_pathname(entry);
-    m.name = path ? path : "";
-    uint8_t chunk[65536];
-    bool bad = false;
-    for (;;) {
-      la_ssize_t n = archive_read_data(a, chunk, sizeof chunk);
-      if (n == 0) break;
-      if (n < 0) {
-        bad = true;
-        break;
-      }
-      if (m.bytes.size() + static_cast<size_t>(n) > kMaxFileBytes) break;
-      m.bytes.insert(m.bytes.end(), chunk, chunk + n);
     }
-    if (bad) {
-      const char* e = archive_error_string(a);
-      why = e ? e : "unreadable";
-      result = ArchiveResult::kDamaged;
-      break;
+    m = Member{};
+    const char* path = archive_entry_pathname(entry_);
+    m.name = raw_ ? "" : path ? path : "";
+    m.ordinal = ordinal_;
+    int64_t declared = archive_entry_size_is_set(entry_) ? archive_entry_size(entry_) : -1;
+    // The first bytes tell a module; the rest is unpacked only for one.
+    std::string why;
+    r = ReadBlocks(m, kProbeBytes, why, stop);
+    if (stopped_) return false;
+    if (m.bytes.empty() && r != ARCHIVE_EOF && r != ARCHIVE_OK) {
+      damaged = {m.name, "damaged (" + why + ")"};
+      have_damaged = true;
+      continue;
     }
-    if (m.bytes.empty() || !LooksLikeModule(m.bytes)) continue;
-    total += m.bytes.size();
-    if (total > kMaxArchiveBytes) {
-      result = ArchiveResult::kTooLarge;
-      break;
+    if (m.bytes.empty()) continue;
+    bool whole = r != ARCHIVE_OK;  // nothing more to read of it, for good or ill
+    int probe = Probe(m.bytes.data(), std::min(m.bytes.size(), kProbeBytes), whole && r == ARCHIVE_EOF ? static_cast<int64_t>(m.bytes.size()) : declared);
+    if (probe == OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE) {
+      // Not a module, damaged or not: passed over.
+      if (raw_) notes.push_back({"", "not a module"});
+      if (!whole && !PassOver(stop)) return false;
+      continue;
     }
-    modules.push_back(std::move(m));
+    if (declared > static_cast<int64_t>(kMaxFileBytes)) {
+      notes.push_back({m.name, "too large"});
+      if (!PassOver(stop)) return false;
+      continue;
+    }
+    if (!whole) r = ReadBlocks(m, 0, why, stop);
+    if (stopped_) return false;
+    if (r == ARCHIVE_FAILED && why == "too large") {
+      notes.push_back({m.name, why});
+      if (!PassOver(stop)) return false;
+      continue;
+    }
+    if (r != ARCHIVE_EOF) {
+      damaged = {m.name, "damaged (" + why + ")"};
+      have_damaged = true;
+      continue;
+    }
+    if (!LooksLikeModule(m.bytes)) {
+      if (raw_) notes.push_back({"", "not a module"});
+      continue;
+    }
+    return true;
   }
-  archive_read_free(a);
-  return result;
 }
 
 }  // namespace dmp

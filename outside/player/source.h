@@ -1,38 +1,90 @@
-// From a list entry to module bytes: reading the file, telling modules from
-// archives, and taking the modules out of an archive in their order.
+// From a list entry to module bytes: reading the play list, telling modules
+// from archives, and taking the modules out of an archive one at a time as
+// they are needed, each recognised from its first bytes.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct archive;
+struct archive_entry;
 
 namespace dmp {
 
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
-// All the modules of one archive together, which are held at once.
-constexpr size_t kMaxArchiveBytes = size_t{512} << 20;
-
-struct Member {
-  std::string name;  // the path inside the archive
-  std::vector<uint8_t> bytes;
-};
 
 // The lines of a play list: LF, CR LF or CR end a line, blanks around a
-// line are dropped, empty lines skipped.
+// line are dropped, empty lines skipped. A UTF-8 byte order mark at the
+// start is no part of the first line; Ctrl-Z ends the text.
 std::vector<std::string> SplitListLines(const std::string& text);
 
-// Reads a whole host file. False with the reason ("not found", "a
-// directory", "empty file", ...) when there is nothing to play in it.
+// Reads a whole host file that is a regular one. False with the reason
+// ("not found", "a directory", "empty file", ...) when there is nothing to
+// play in it. A FIFO or a device is never waited on.
 bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std::string& why);
+
+// A play list is read only when its owner is the user or root and no one
+// else may write it; false with the reason otherwise.
+bool ListFileIsTrusted(const std::string& host_path, std::string& why);
 
 // True when libopenmpt recognises the bytes as a module it reads.
 bool LooksLikeModule(const std::vector<uint8_t>& bytes);
 
-enum class ArchiveResult { kNotArchive, kOk, kDamaged, kTooLarge };
-// Takes the members that are modules, in archive order. kDamaged keeps the
-// modules read before the damage, with the reason in `why`; kTooLarge those
-// read before kMaxArchiveBytes was reached.
-ArchiveResult ReadArchive(const std::vector<uint8_t>& bytes, std::vector<Member>& modules,
-                          std::string& why);
+// Asked between blocks while a file is read or unpacked; true stops it.
+using StopCheck = std::function<bool()>;
+
+struct Member {
+  std::string name;  // the path inside the archive, empty for a plain file
+  int ordinal = 0;   // the member's place in the archive, from 0
+  std::vector<uint8_t> bytes;
+};
+
+// What was passed over on the way: a member (or, with an empty name, the
+// entry itself) and why.
+struct Note {
+  std::string member, why;
+};
+
+// One list entry: a module file, a module compressed on its own, or an
+// archive. Members are read one at a time; what is not a module is passed
+// over without unpacking it where the format allows.
+class EntryReader {
+ public:
+  EntryReader() = default;
+  ~EntryReader() { Close(); }
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+
+  // False with the reason when the file cannot be read at all.
+  bool Open(const std::string& host_path, std::string& why);
+  // The same from bytes in memory (fuzzing, tests).
+  bool OpenMemory(std::vector<uint8_t> bytes, std::string& why);
+  void Close();
+  bool archive() const { return archive_; }
+
+  // The next module whose place is at least `from` (from 0 on). False when
+  // there is none left or `stop` answered true (then stopped() is true).
+  // What was passed over goes to `notes`.
+  bool Next(Member& module, std::vector<Note>& notes, const StopCheck& stop, int from = 0);
+  bool stopped() const { return stopped_; }
+
+ private:
+  bool Start(std::string& why);
+  bool ReadPlain(Member& module, std::vector<Note>& notes, const StopCheck& stop);
+  int ReadBlocks(Member& m, size_t enough, std::string& why, const StopCheck& stop);
+  bool PassOver(const StopCheck& stop);
+
+  int fd_ = -1;
+  std::vector<uint8_t> memory_;
+  bool from_memory_ = false;
+  ::archive* a_ = nullptr;
+  ::archive_entry* entry_ = nullptr;
+  int first_ = 0;  // the answer for the first header, read while telling the kind
+  bool have_first_ = false;
+  bool archive_ = false, raw_ = false, plain_done_ = false, ended_ = false, stopped_ = false;
+  int ordinal_ = -1;  // the member last read
+};
 
 }  // namespace dmp

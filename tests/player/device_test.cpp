@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "outside/player/device.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -112,6 +117,233 @@ TEST_F(Device, KeysMoveThroughTheListPauseChangeTheVolumeAndQuit) {
   EXPECT_NE(where.find("PAUSED"), std::string::npos) << where;
   EXPECT_EQ(Text(io.frames[23], 9, 5, 69), where);
   EXPECT_EQ(Text(io.frames[28], 9, 5, 69).find("PAUSED"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class Device2 : public ::testing::Test {
+ protected:
+  vt::TempTree tree;
+  ScreenIo io;
+  void SetUp() override {
+    io.cwd = tree.path();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fixtures::WriteFile(tree.path() + "/" + name, bytes);
+  }
+  bool AnyFrameHas(const std::string& needle) const {
+    for (const Page& p : io.frames)
+      for (int row = 0; row < 25; ++row)
+        if (Text(p, 0, row, 80).find(needle) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// The shape of an archive that once hung the player: a small module, then
+// members of zeros that take long to unpack. The module plays at once and
+// Esc ends it within a second.
+TEST_F(Device2, AModuleBeforeHugeMembersPlaysAtOnceAndEscActs) {
+  std::vector<modgen::NamedFile> files = {{"SONG.MOD", fixtures::TestMod(12, 64)}};
+  for (int i = 0; i < 3; ++i) files.push_back({"ZERO" + std::to_string(i) + ".BIN", std::vector<uint8_t>(24u << 20)});
+  std::vector<uint8_t> zip = modgen::Pack("zip", files);
+  ASSERT_FALSE(zip.empty());
+  Put("HANG.ZIP", zip);
+  Put("AFTER.MOD", fixtures::TestMod(14, 64));
+  io.keys = {{3, 0x011B}};
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(dmp::RunPlayer(" HANG.ZIP AFTER.MOD -T50", io), 0);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_FALSE(io.frames.empty());
+  EXPECT_EQ(Text(io.frames[0], 9, 2, 19), "HANG.ZIP > SONG.MOD");
+  EXPECT_LT(took, 1.0);
+  EXPECT_LE(io.frames.size(), 5u);
+}
+
+// Keys are read while a compressed archive is unpacked: Esc typed before
+// anything plays ends the list before the module behind the zeros is
+// reached.
+TEST_F(Device2, EscActsWhileUnpacking) {
+  std::vector<modgen::NamedFile> files;
+  for (int i = 0; i < 2; ++i) files.push_back({"ZERO" + std::to_string(i) + ".BIN", std::vector<uint8_t>(8u << 20)});
+  files.push_back({"SONG.MOD", fixtures::TestMod(12, 64)});
+  Put("SLOW.TGZ", modgen::Pack("tar.gz", files));
+  Put("AFTER.MOD", fixtures::TestMod(14, 64));
+  io.keys = {{0, 0x011B}};
+  ASSERT_EQ(dmp::RunPlayer(" SLOW.TGZ AFTER.MOD -T50", io), 0);
+  EXPECT_FALSE(AnyFrameHas("SONG.MOD"));
+  EXPECT_FALSE(AnyFrameHas("AFTER.MOD"));
+  // Without the key the module is found and plays.
+  ScreenIo later;
+  later.cwd = tree.path();
+  later.keys = {{3, 0x011B}};
+  ASSERT_EQ(dmp::RunPlayer(" SLOW.TGZ -T50", later), 0);
+  ASSERT_FALSE(later.frames.empty());
+  EXPECT_EQ(Text(later.frames.back(), 9, 2, 19), "SLOW.TGZ > SONG.MOD");
+}
+
+// Going back over an entry that could not be played says nothing new.
+TEST_F(Device2, GoingBackRepeatsNoLines) {
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  io.keys = {{3, 0x1970}, {6, 0x1970}, {9, 0x011B}};  // p, p, Esc
+  ASSERT_EQ(dmp::RunPlayer(" GONE.MOD A.MOD -T50", io), 0);
+  ASSERT_FALSE(io.frames.empty());
+  const Page& last = io.frames.back();
+  std::string area = Text(last, 2, 20, 76) + "|" + Text(last, 2, 21, 76) + "|" + Text(last, 2, 22, 76);
+  size_t first = area.find("Skipping GONE.MOD: not found");
+  ASSERT_NE(first, std::string::npos) << area;
+  EXPECT_EQ(area.find("Skipping GONE.MOD", first + 1), std::string::npos) << area;
+  EXPECT_EQ(Text(last, 9, 2, 5), "A.MOD");
+}
+
+TEST_F(Device2, NothingPlayableLeavesItsLinesOnTheScreen) {
+  Put("NOISE.MOD", std::vector<uint8_t>(3000, 0x11));
+  io.keys = {{1000, 0x011B}};
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(dmp::RunPlayer(" NOISE.MOD GONE.MOD", io), 1);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_FALSE(io.frames.empty());
+  const Page& last = io.frames.back();
+  std::string area = Text(last, 2, 20, 76) + Text(last, 2, 21, 76) + Text(last, 2, 22, 76);
+  EXPECT_NE(area.find("Skipping NOISE.MOD: not a module"), std::string::npos) << area;
+  EXPECT_NE(area.find("Skipping GONE.MOD: not found"), std::string::npos) << area;
+  EXPECT_GE(took, 2.9) << "the lines stay a few seconds";
+  EXPECT_TRUE(io.lines.empty());
+}
+
+TEST_F(Device2, SubsongKeysAndTheirRows) {
+  Put("TWO.MOD", fixtures::TwoSongMod());
+  io.keys = {{3, 0x1B5D},    // ]
+             {8, 0x011B}};   // Esc
+  ASSERT_EQ(dmp::RunPlayer(" TWO.MOD -T50", io), 0);
+  ASSERT_GE(io.frames.size(), 8u);
+  EXPECT_NE(Text(io.frames[1], 9, 4, 69).find("subsong 1/2"), std::string::npos) << Text(io.frames[1], 9, 4, 69);
+  EXPECT_NE(Text(io.frames.back(), 9, 4, 69).find("subsong 2/2"), std::string::npos);
+  // One list row per subsong, the playing one highlighted.
+  EXPECT_NE(Text(io.frames.back(), 1, 15, 78).find("TWO.MOD  1/2"), std::string::npos);
+  EXPECT_NE(Text(io.frames.back(), 1, 16, 78).find("TWO.MOD  2/2"), std::string::npos);
+  EXPECT_EQ(io.frames.back()[16 * 80 + 10] >> 8, 0x30);
+  EXPECT_NE(Text(io.frames.back(), 0, 0, 80).find("entry 1 of 1"), std::string::npos);
+}
+
+TEST_F(Device2, PatternAndInstrumentViews) {
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  io.keys = {{2, 0x1474},    // t
+             {6, 0x1769},    // i
+             {10, 0x011B}};  // Esc
+  ASSERT_EQ(dmp::RunPlayer(" A.MOD -T50", io), 0);
+  ASSERT_GE(io.frames.size(), 10u);
+  // Row 1 of the pattern: the sine's note on channel 1, the pluck's a
+  // fifth above on channel 2, each with its sample number.
+  bool seen_row_one = false;
+  for (size_t f = 3; f < 6; ++f)
+    for (int r = 8; r <= 12; ++r) {
+      std::string line = Text(io.frames[f], 0, r, 80);
+      if (line.compare(2, 4, "  1 ") != 0) continue;
+      seen_row_one = true;
+      EXPECT_NE(line.find("C-5 01"), std::string::npos) << line;
+      EXPECT_NE(line.find("G-5 02"), std::string::npos) << line;
+    }
+  EXPECT_TRUE(seen_row_one) << Text(io.frames[3], 0, 8, 80) << "\n" << Text(io.frames[3], 0, 10, 80);
+  EXPECT_NE(Text(io.frames[4], 0, 7, 80).find("Channel 1"), std::string::npos);
+  std::string names = Text(io.frames[8], 0, 7, 80) + Text(io.frames[8], 0, 8, 80);
+  EXPECT_NE(names.find("S01 sine"), std::string::npos) << names;
+  EXPECT_NE(names.find("S02 pluck"), std::string::npos) << names;
+}
+
+TEST_F(Device2, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
+  modgen::Song wide = fixtures::TestSong(12, 64);
+  wide.channels = 8;
+  for (modgen::Pattern& p : wide.patterns) {
+    modgen::Pattern grown;
+    grown.channels = 8;
+    grown.cells.assign(static_cast<size_t>(modgen::kRows * 8), modgen::Cell{});
+    for (int r = 0; r < modgen::kRows; ++r)
+      for (int c = 0; c < 4; ++c) grown.at(r, c) = p.at(r, c);
+    p = grown;
+  }
+  Put("WIDE.MOD", modgen::WriteMod(wide));
+  Put("B.MOD", fixtures::TestMod(14, 64));
+  Put("C.MOD", fixtures::TestMod(16, 64));
+  io.keys = {{2, 0x1474},    // t
+             {4, 0x4D00},    // Right: scrolls
+             {7, 0x316E},    // n: B.MOD, four channels
+             {10, 0x4D00},   // Right: next entry
+             {13, 0x011B}};  // Esc
+  ASSERT_EQ(dmp::RunPlayer(" WIDE.MOD B.MOD C.MOD -T50", io), 0);
+  ASSERT_GE(io.frames.size(), 13u);
+  EXPECT_EQ(Text(io.frames[3], 7, 7, 9), "Channel 1");
+  EXPECT_EQ(Text(io.frames[5], 7, 7, 9), "Channel 2");
+  EXPECT_EQ(Text(io.frames[5], 9, 2, 8), "WIDE.MOD");
+  EXPECT_EQ(Text(io.frames[8], 9, 2, 5), "B.MOD");
+  EXPECT_EQ(Text(io.frames[8], 7, 7, 9), "Channel 1");
+  EXPECT_EQ(Text(io.frames.back(), 9, 2, 5), "C.MOD");
+}
+
+// Through SDL's disk driver, which writes what the device plays as it
+// plays it: the volume keys pressed with two seconds buffered are heard
+// within 50 ms, not after the buffer.
+TEST_F(Device2, TheVolumeKeyIsHeardAtOnceWithALongBuffer) {
+  class TimedIo : public ScreenIo {
+   public:
+    std::string raw;
+    long heard_at_key = -1;
+    bool PollKey(uint16_t& key) override {
+      if (!ScreenIo::PollKey(key)) return false;
+      struct stat st;
+      if (heard_at_key < 0 && key == 0x0C2D && stat(raw.c_str(), &st) == 0) heard_at_key = st.st_size;
+      return true;
+    }
+  } timed;
+  timed.cwd = tree.path();
+  timed.raw = tree.path() + "/heard.raw";
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", timed.raw.c_str(), 1);
+  for (int i = 0; i < 10; ++i) timed.keys.push_back({30, 0x0C2D});  // '-' down to 0 %
+  timed.keys.push_back({60, 0x011B});
+  int rc = dmp::RunPlayer(" A.MOD -T2000 -S44100", timed);
+  unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_EQ(rc, 0);
+  ASSERT_GE(timed.heard_at_key, 0) << "no disk driver output";
+  std::ifstream in(timed.raw, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  long last_sound = -1;
+  for (size_t i = 0; i + 1 < b.size(); i += 2)
+    if (b[i] != 0 || b[i + 1] != 0) last_sound = static_cast<long>(i);
+  ASSERT_GT(last_sound, 0);
+  EXPECT_GT(static_cast<long>(b.size()), last_sound + 44100 / 10 * 4) << "played on after the keys";
+  EXPECT_LE(last_sound - timed.heard_at_key, 44100 / 20 * 4) << "heard later than 50 ms after the keys";
+}
+
+// The device takes its sound through Fill: a gain change acts on what is
+// already buffered, so it is heard with the next callback, however long
+// the buffer.
+TEST(DeviceGain, ActsOnTheBufferedSound) {
+  dmp::DeviceSink sink;
+  std::string why;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  bool open = sink.Open(44100, false, 2000, why);
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_TRUE(open) << why;
+  sink.Pause(true);
+  std::vector<uint8_t> loud(sink.Capacity());
+  for (size_t i = 0; i + 1 < loud.size(); i += 2) loud[i] = 0x00, loud[i + 1] = 0x40;  // 16384
+  ASSERT_EQ(sink.Write(loud.data(), loud.size()), loud.size());
+  std::vector<uint8_t> out(44100 * 4 / 100);  // 10 ms
+  sink.Fill(out.data(), static_cast<int>(out.size()));
+  EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), 16384);
+  sink.SetGain(50);
+  sink.Fill(out.data(), static_cast<int>(out.size()));
+  EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), 8192);
+  EXPECT_EQ(static_cast<int16_t>(out[out.size() - 2] | out[out.size() - 1] << 8), 8192);
+  sink.SetGain(300);
+  sink.Fill(out.data(), static_cast<int>(out.size()));
+  EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), 32767);  // held at full scale
+  sink.Close();
 }
 
 }  // namespace

@@ -32,6 +32,16 @@ std::vector<uint8_t> TestS3m(int pitch, int rows) {
   return modgen::WriteS3m(TestSong(pitch, rows));
 }
 
+std::vector<uint8_t> TwoSongMod() {
+  modgen::Song s = TestSong(12, 16);
+  s.patterns[0].at(15, 3) = {modgen::kNoNote, 0, 0xB, 0};
+  modgen::Pattern& p = s.AddPattern();
+  p.at(0, 0) = {24, 1, 0, 0};
+  p.at(7, 3) = {modgen::kNoNote, 0, 0xB, 1};
+  s.orders = {0, 1};
+  return modgen::WriteMod(s);
+}
+
 int16_t Wav::sample(size_t frame, int channel) const {
   size_t at = (frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)) * 2;
   return static_cast<int16_t>(data[at] | data[at + 1] << 8);

@@ -21,6 +21,9 @@ inline int RowFrames(int rate) { return rate * 6 / 50; }
 modgen::Song TestSong(int pitch, int rows = 16);
 std::vector<uint8_t> TestMod(int pitch, int rows = 16);
 std::vector<uint8_t> TestS3m(int pitch, int rows = 16);
+// Two subsongs: order 0 (16 rows) and order 1 (8 rows), each jumping back
+// to its own start, so that neither reaches the other.
+std::vector<uint8_t> TwoSongMod();
 
 
 struct Wav {
@@ -48,7 +51,8 @@ class HostIo : public dmp::PlayerIo {
   void ShowScreen() override {}
   void EndScreen() override {}
   bool PollKey(uint16_t&) override { return false; }
-  void SleepMs(int) override {}
+  int sleeps = 0;
+  void SleepMs(int ms) override { sleeps += ms; }
 };
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

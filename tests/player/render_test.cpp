@@ -1,12 +1,19 @@
 // The player rendering to WAV: what a listener would hear.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "fixtures.h"
+#include "outside/player/decoder.h"
+#include "outside/player/settings.h"
 #include "tests/support/headless.h"
+#include "tests/support/users.h"
 
 namespace {
 
@@ -223,6 +230,8 @@ TEST_F(Render, ArchivesPlayTheModulesInside) {
   Put("A.GZ", modgen::Pack("gz", {{"A.MOD", a}}));
   EXPECT_EQ(Play(" A.GZ -S8000 -L").data, std::vector<uint8_t>(expect.begin(), expect.end() - static_cast<long>(rb.size())));
   EXPECT_EQ(Count("Skipping"), 0u);
+  ASSERT_EQ(io.lines.size(), 1u);
+  EXPECT_EQ(io.lines[0], "Playing A.GZ");  // no member name of its own
 }
 
 TEST_F(Render, DamagedArchiveGetsItsOneLine) {
@@ -335,6 +344,12 @@ TEST_F(Render, WavThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(dmp::RunPlayer(" A.MOD", io), 1);
   ASSERT_EQ(io.lines.size(), 1u);
   EXPECT_EQ(io.lines[0].rfind("Cannot write ", 0), 0u);
+  // A disk that fills while the list plays: named, and the status is 1.
+  io.lines.clear();
+  io.env["DMP_WAV"] = "/dev/full";
+  EXPECT_EQ(dmp::RunPlayer(" A.MOD A.MOD -S8000", io), 1);
+  EXPECT_EQ(Count("Cannot write the WAV file"), 1u);
+  EXPECT_EQ(Count("Playing"), 1u) << "the list ends there";
 }
 
 // The device path, with SDL's drivers: none that works, and the dummy one.
@@ -354,6 +369,305 @@ TEST_F(Render, SoundDevice) {
   EXPECT_EQ(io.lines[0], "Playing A.MOD");
   EXPECT_EQ(io.lines[1], "Skipping GONE.MOD: not found");
   EXPECT_EQ(io.lines[2].rfind("CPU: ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using fixtures::HostIo;
+using fixtures::Wav;
+
+class Render2 : public ::testing::Test {
+ protected:
+  vt::TempTree tree;
+  HostIo io;
+  std::string wav_path;
+
+  void SetUp() override {
+    io.cwd = tree.path();
+    wav_path = tree.path() + "/out.wav";
+    io.env["DMP_WAV"] = wav_path;
+  }
+  std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fixtures::WriteFile(tree.path() + "/" + name, bytes);
+    return name;
+  }
+  Wav Play(const std::string& tail, int expect_rc = 0) {
+    io.lines.clear();
+    EXPECT_EQ(dmp::RunPlayer(tail, io), expect_rc) << tail;
+    Wav wav;
+    EXPECT_TRUE(fixtures::ReadWav(wav_path, wav)) << tail;
+    return wav;
+  }
+  size_t Count(const std::string& needle) const {
+    return static_cast<size_t>(std::count_if(io.lines.begin(), io.lines.end(), [&](const std::string& l) {
+      return l.find(needle) != std::string::npos;
+    }));
+  }
+};
+
+TEST_F(Render2, EveryFormOfAValueRendersAsItsPlainDecimal) {
+  Put("A.MOD", fixtures::TestMod(12, 8));
+  struct Case {
+    const char* plain;
+    std::vector<const char*> forms;
+  };
+  const Case cases[] = {
+      {" -A50", {" -A+50", " -A$32", " -A  50", " -A  +$32", " -A050"}},
+      {" -A0", {" -A-0", " -A  -0", " -A$0", " -A-$0"}},
+      {" -N50", {" -N+50", " -N$32", " -N  50", " -N $32"}},
+      {" -N0", {" -N-0", " -N  -0", " -N+0"}},
+      {" -A250 -N100", {" -A$FA -N$64", " -A  250 -N  +100"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> plain = Play(std::string(" A.MOD -S8000 -L") + c.plain).data;
+    ASSERT_FALSE(plain.empty());
+    for (const char* form : c.forms) {
+      SCOPED_TRACE(form);
+      EXPECT_EQ(Play(std::string(" A.MOD -S8000 -L") + form).data, plain);
+      EXPECT_EQ(Count("Ignoring"), 0u);
+      EXPECT_EQ(Count("Skipping"), 0u);  // no value taken for a list entry
+    }
+  }
+}
+
+// A bare list name is the programs' directory's list; a list someone else
+// could have written is never read.
+TEST_F(Render2, PlayListIsTheProgramsDirectorysAndTheUsersOwn) {
+  vt::TempTree programs;
+  io.program_dir = programs.path();
+  Put("MINE.MOD", fixtures::TestMod(12, 8));
+  Put("THEIRS.MOD", fixtures::TestMod(20, 8));
+  std::vector<uint8_t> mine = Play(" MINE.MOD -S8000 -L").data;
+  std::string list_mine = tree.path() + "/MINE.MOD\r\n", list_theirs = "THEIRS.MOD\r\n";
+  fixtures::WriteFile(programs.path() + "/VORKTMP.TMP", std::vector<uint8_t>(list_mine.begin(), list_mine.end()));
+  Put("VORKTMP.TMP", std::vector<uint8_t>(list_theirs.begin(), list_theirs.end()));
+  EXPECT_EQ(Play(" @VORKTMP.TMP -S8000 -L").data, mine);
+  EXPECT_EQ(Count("THEIRS"), 0u);
+
+  // Writable by others, by a group that is not the user's own, or another
+  // user's: passed over with a line.
+  unlink((programs.path() + "/VORKTMP.TMP").c_str());
+  chmod((tree.path() + "/VORKTMP.TMP").c_str(), 0664);
+  if (chown((tree.path() + "/VORKTMP.TMP").c_str(), static_cast<uid_t>(-1), 61003) == 0) {
+    io.lines.clear();
+    EXPECT_EQ(dmp::RunPlayer(" @VORKTMP.TMP -S8000 -L", io), 1);
+    EXPECT_EQ(Count("Passing over play list VORKTMP.TMP: others may write it"), 1u);
+  }
+  // The user's own private group may write it (a umask of 002).
+  const passwd* me = getpwuid(geteuid());
+  const group* own = getgrgid(getegid());
+  if (me && own && std::string(me->pw_name) == own->gr_name && !own->gr_mem[0] &&
+      chown((tree.path() + "/VORKTMP.TMP").c_str(), static_cast<uid_t>(-1), getegid()) == 0) {
+    Play(" @VORKTMP.TMP -S8000 -L");
+    EXPECT_EQ(Count("Playing THEIRS.MOD"), 1u);
+  }
+  chmod((tree.path() + "/VORKTMP.TMP").c_str(), 0666);
+  io.lines.clear();
+  EXPECT_EQ(dmp::RunPlayer(" @VORKTMP.TMP -S8000 -L", io), 1);
+  EXPECT_EQ(Count("Passing over play list VORKTMP.TMP: others may write it"), 1u);
+  EXPECT_EQ(Count("Playing"), 0u);
+  if (vt::CanSwitchUsers()) {
+    chmod((tree.path() + "/VORKTMP.TMP").c_str(), 0644);
+    vt::GiveTo(tree.path() + "/VORKTMP.TMP", vt::kOtherUser);
+    io.lines.clear();
+    EXPECT_EQ(dmp::RunPlayer(" @VORKTMP.TMP -S8000 -L", io), 1);
+    EXPECT_EQ(Count("belongs to another user"), 1u);
+    EXPECT_EQ(Count("Playing"), 0u);
+  }
+}
+
+// Files whose first bytes are those of compressions libarchive leaves to
+// host programs: the programs, put first on PATH, never run.
+TEST_F(Render2, NoHostProgramDecodesAFile) {
+  tree.dir("bin");
+  for (const char* name : {"lrzip", "lzop", "grzip", "lrunzip", "lz4", "zstd", "gzip", "bzip2", "xz"}) {
+    std::string script = "#!/bin/sh\ntouch \"" + tree.path() + "/ran-" + name + "\"\ncat\n";
+    std::string path = tree.path() + "/bin/" + name;
+    fixtures::WriteFile(path, std::vector<uint8_t>(script.begin(), script.end()));
+    chmod(path.c_str(), 0755);
+  }
+  auto with_magic = [](std::string magic) {
+    std::vector<uint8_t> b(magic.begin(), magic.end());
+    b.resize(4096, 0x41);
+    return b;
+  };
+  Put("LRZ.MOD", with_magic(std::string("LRZI\x00\x06", 6)));
+  Put("LZO.MOD", with_magic(std::string("\x89LZO\x00\r\n\x1a\n\x10\x40\x20\xa0\x09\x40\x01\x05\x03\x00\x00\x01", 22)));
+  Put("GRZ.MOD", with_magic(std::string("GRZipII\x00\x02\x04:)", 12)));
+  Put("GOOD.MOD", fixtures::TestMod(12, 8));
+  std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (tree.path() + "/bin:" + old_path).c_str(), 1);
+  Wav w = Play(" LRZ.MOD LZO.MOD GRZ.MOD GOOD.MOD -S8000 -L");
+  setenv("PATH", old_path.c_str(), 1);
+  for (const char* name : {"lrzip", "lzop", "grzip", "lrunzip", "lz4", "zstd", "gzip", "bzip2", "xz"})
+    EXPECT_FALSE(tree.exists(std::string("ran-") + name)) << name << " was run";
+  for (const char* name : {"LRZ.MOD", "LZO.MOD", "GRZ.MOD"}) EXPECT_EQ(Count(std::string("Skipping ") + name), 1u) << name;
+  EXPECT_EQ(Count("Playing GOOD.MOD"), 1u);
+  EXPECT_GT(w.frames(), 0u);
+}
+
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (uint8_t b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+// A member whose check sum is wrong: skipped with one line, the modules
+// after it still play; a picture in its place is simply passed over.
+TEST_F(Render2, ABadMemberIsSkippedAndTheRestPlays) {
+  auto a = fixtures::TestMod(12, 8), b = fixtures::TestMod(16, 8), c = fixtures::TestS3m(19, 8);
+  std::vector<uint8_t> picture(3000);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
+  Put("B.MOD", b);
+  Put("C.S3M", c);
+  std::vector<uint8_t> expect = Play(" B.MOD C.S3M -S8000 -L").data;
+  for (bool module_is_bad : {true, false}) {
+    SCOPED_TRACE(module_is_bad ? "bad module" : "bad picture");
+    const std::vector<uint8_t>& bad = module_is_bad ? a : picture;
+    std::vector<uint8_t> zip = modgen::Pack("zip", {{"BAD.MOD", bad}, {"B.MOD", b}, {"C.S3M", c}});
+    uint32_t crc = Crc32(bad);
+    uint8_t le[4] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc >> 16),
+                     static_cast<uint8_t>(crc >> 24)};
+    int changed = 0;
+    for (auto it = zip.begin(); (it = std::search(it, zip.end(), le, le + 4)) != zip.end(); ++changed) *it ^= 0x55;
+    ASSERT_GT(changed, 0);
+    Put("PACK.ZIP", zip);
+    Wav w = Play(" PACK.ZIP -S8000 -L");
+    EXPECT_EQ(w.data, expect);
+    EXPECT_EQ(Count("Skipping PACK.ZIP > BAD.MOD"), module_is_bad ? 1u : 0u) << (io.lines.empty() ? "" : io.lines[0]);
+    EXPECT_EQ(Count("Skipping"), module_is_bad ? 1u : 0u);
+    EXPECT_EQ(Count("Playing"), 2u);
+  }
+}
+
+TEST_F(Render2, EverySubsongPlaysInOrder) {
+  Put("TWO.MOD", fixtures::TwoSongMod());
+  const int rate = 8000, row = fixtures::RowFrames(rate);
+  Wav w = Play(" TWO.MOD -S8000 -L");
+  ASSERT_EQ(io.lines.size(), 2u);
+  EXPECT_EQ(io.lines[0], "Playing TWO.MOD (1/2)");
+  EXPECT_EQ(io.lines[1], "Playing TWO.MOD (2/2)");
+  // Each subsong rings out on its own.
+  EXPECT_NEAR(static_cast<double>(w.frames()), 24.0 * row + 0.1 * rate, 0.15 * rate);
+  // The second is the higher note: more zero crossings in its part.
+  auto crossings = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from + 1; i < to; ++i) n += (w.sample(i - 1, 0) < 0) != (w.sample(i, 0) < 0);
+    return n;
+  };
+  EXPECT_GT(crossings(17 * static_cast<size_t>(row), 21 * static_cast<size_t>(row)),
+            crossings(2 * static_cast<size_t>(row), 6 * static_cast<size_t>(row)) * 3 / 2);
+  // With the repeat each subsong plays twice, the second time fading.
+  Wav looped = Play(" TWO.MOD -S8000");
+  EXPECT_NEAR(static_cast<double>(looped.frames()), 48.0 * row + 0.1 * rate, 0.15 * rate);
+}
+
+// Nothing in the list can be played: the lines are there, the player
+// waits for them to be read, and its status is 1.
+TEST_F(Render2, NothingPlayableEndsWithStatusOne) {
+  Put("NOISE.MOD", std::vector<uint8_t>(3000, 0x11));
+  Put("LIST.TMP", {'N', 'O', 'I', 'S', 'E', '.', 'M', 'O', 'D', '\r', '\n', 'G', 'O', 'N', 'E', '\r', '\n'});
+  io.sleeps = 0;
+  Play(" @LIST.TMP -S8000", 1);
+  EXPECT_EQ(Count("Skipping NOISE.MOD: not a module"), 1u);
+  EXPECT_EQ(Count("Skipping GONE: not found"), 1u);
+  EXPECT_GE(io.sleeps, 3000);
+}
+
+}  // namespace
+
+namespace {
+
+// Muting through libopenmpt's interactive calls: a muted channel is gone
+// from what is rendered after it, and * brings it back.
+TEST(Mute, AMutedChannelIsSilent) {
+  dmp::Settings settings;
+  settings.rate = 8000;
+  settings.no_loop = true;
+  auto render = [&](std::vector<int> muted, bool unmute_after_row = false) {
+    dmp::Decoder d;
+    std::string why;
+    EXPECT_TRUE(d.Load(fixtures::TestMod(12, 16), settings, 0, why)) << why;
+    for (int ch : muted) EXPECT_TRUE(d.SetMute(ch, true));
+    for (int ch : muted) EXPECT_TRUE(d.muted(ch));
+    std::vector<int16_t> all, buf(512 * 2);
+    int n;
+    while ((n = d.Render(buf.data(), 512)) > 0) {
+      all.insert(all.end(), buf.begin(), buf.begin() + 2 * n);
+      if (unmute_after_row && all.size() >= 2u * fixtures::RowFrames(8000))
+        for (int ch : muted) d.SetMute(ch, false);
+    }
+    return all;
+  };
+  std::vector<int16_t> normal = render({}), no_sine = render({0}), none = render({0, 1});
+  ASSERT_EQ(normal.size(), none.size());
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](int16_t v) { return v == 0; }));
+  EXPECT_NE(no_sine, normal);
+  EXPECT_FALSE(std::all_of(no_sine.begin(), no_sine.end(), [](int16_t v) { return v == 0; }));
+  std::vector<int16_t> back = render({0, 1}, true);
+  EXPECT_FALSE(std::all_of(back.begin(), back.end(), [](int16_t v) { return v == 0; }));
+  dmp::Decoder d;
+  EXPECT_FALSE(d.SetMute(0, true)) << "nothing loaded";
+}
+
+}  // namespace
+
+namespace {
+
+// The total shown is what plays: one pass with -L; otherwise the pass and
+// the repeat, which starts where the module's loop goes back to.
+TEST(Decoder, TotalTimeIsWhatReallyPlays) {
+  modgen::Song s = fixtures::TestSong(12, 64);
+  modgen::Pattern& p = s.AddPattern();
+  p.at(0, 0) = {24, 1, 0, 0};
+  p.at(7, 3) = {modgen::kNoNote, 0, 0xB, 1};  // back to order 1, not to the start
+  s.orders = {0, 1};
+  std::vector<uint8_t> bytes = modgen::WriteMod(s);
+  const int rate = 8000;
+  const double row = fixtures::RowFrames(rate) / static_cast<double>(rate);
+  struct Case {
+    bool no_loop;
+    double rows;
+  };
+  for (Case c : {Case{true, 72}, Case{false, 80}}) {
+    SCOPED_TRACE(c.no_loop ? "-L" : "looping");
+    dmp::Settings settings;
+    settings.rate = rate;
+    settings.no_loop = c.no_loop;
+    dmp::Decoder d;
+    std::string why;
+    ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
+    EXPECT_NEAR(d.info().seconds, c.rows * row, 0.05);
+    std::vector<int16_t> buf(512 * 2);
+    size_t frames = 0;
+    int n;
+    while ((n = d.Render(buf.data(), 512)) > 0) frames += static_cast<size_t>(n);
+    EXPECT_NEAR(static_cast<double>(frames) / rate, d.info().seconds, 0.15);
+  }
+  // Looping switched off while playing: the pass playing is the last.
+  // PgDn from the first order: the second one plays, from its first row.
+  dmp::Settings settings;
+  settings.rate = rate;
+  dmp::Decoder d;
+  std::string why;
+  ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
+  std::vector<int16_t> buf(512 * 2);
+  size_t frames = static_cast<size_t>(d.Render(buf.data(), 512));
+  d.SetLooping(false);
+  EXPECT_FALSE(d.looping());
+  EXPECT_NEAR(d.info().seconds, 72 * row, 0.05);
+  d.SkipOrders(1);
+  frames += static_cast<size_t>(d.Render(buf.data(), 64));
+  EXPECT_EQ(d.position().order, 1);
+  EXPECT_EQ(d.position().row, 0);
+  int n;
+  while ((n = d.Render(buf.data(), 512)) > 0) frames += static_cast<size_t>(n);
+  EXPECT_NEAR(static_cast<double>(frames) / rate, 512.0 / rate + 8 * row, 0.15);
 }
 
 }  // namespace

@@ -55,6 +55,34 @@ TEST(Screen, ShowsTheModuleTheListAndTheLevels) {
   }
 }
 
+// Order and row as people count them, and columns that rise with the
+// loudness in decibels (six rows from -36 dB to full scale).
+TEST(Screen, CountsFromOneAndLevelsInDecibels) {
+  dmp::ScreenModel m;
+  m.info.channels = 5;
+  m.info.orders = 18;
+  m.position.order = 0;
+  m.position.row = 0;
+  m.position.rows = 64;
+  const float levels[] = {1.0f, 0.5f, 0.1f, 0.03f, 0.001f};
+  const int lit[] = {6, 5, 3, 1, 0};
+  for (int ch = 0; ch < 5; ++ch) m.position.vu[ch] = levels[ch];
+  std::array<uint16_t, 2000> cells{};
+  dmp::DrawScreen(cells.data(), m);
+  std::string where = RowText(cells, 5, 9, 60);
+  EXPECT_NE(where.find("Order   1/18"), std::string::npos) << where;
+  EXPECT_NE(where.find("Row  1/64"), std::string::npos) << where;
+  for (int ch = 0; ch < 5; ++ch) {
+    int rows = 0;
+    for (int r = 7; r <= 12; ++r) rows += (cells[static_cast<size_t>(r * 80 + 3 + ch * 4)] & 0xFF) == 0xDB;
+    EXPECT_EQ(rows, lit[ch]) << "level " << levels[ch];
+  }
+  // A muted channel shows it and stays dark.
+  m.muted = 1;
+  dmp::DrawScreen(cells.data(), m);
+  EXPECT_EQ(cells[12 * 80 + 3] & 0xFF, 'M');
+}
+
 TEST(Screen, Keys) {
   struct Case {
     uint16_t key;
@@ -68,9 +96,19 @@ TEST(Screen, Keys) {
       {0x4800, dmp::Command::kVolumeUp}, {0x5000, dmp::Command::kVolumeDown},
       {0x011B, dmp::Command::kQuit},     {0x1071, dmp::Command::kQuit},
       {0x0000, dmp::Command::kQuit},     {0x1E61, dmp::Command::kNone},
-      {0x3B00, dmp::Command::kNone},
+      {0x3B00, dmp::Command::kNone},     {0x1B5D, dmp::Command::kNextSubsong},
+      {0x1A5B, dmp::Command::kPreviousSubsong}, {0x5100, dmp::Command::kNextOrder},
+      {0x4900, dmp::Command::kPreviousOrder}, {0x0231, dmp::Command::kMute},
+      {0x0B30, dmp::Command::kMute},     {0x092A, dmp::Command::kUnmuteAll},
+      {0x2F6C, dmp::Command::kLoop},     {0x1474, dmp::Command::kViewPattern},
+      {0x1769, dmp::Command::kViewInstruments}, {0x326D, dmp::Command::kViewMessage},
+      {0x2E63, dmp::Command::kViewLevels},
   };
   for (const Case& c : cases) EXPECT_EQ(dmp::KeyCommand(c.key), c.command) << std::hex << c.key;
+  EXPECT_EQ(dmp::MuteChannel(0x0231), 0);
+  EXPECT_EQ(dmp::MuteChannel(0x0A39), 8);
+  EXPECT_EQ(dmp::MuteChannel(0x0B30), 9);
+  EXPECT_EQ(dmp::MuteChannel(0x1E61), -1);
 }
 
 // The real DMP.EXE, headless: the DOS command tail, the list in the current
@@ -84,7 +122,9 @@ TEST(Program, PlaysTheListNamedInItsTail) {
   o.program = "DMP.EXE";
   o.args = {"@VORKTMP.TMP", "-S8000", "-L", "-W"};
   o.cwd = tree.path();
-  o.env = {{"DMP_WAV", tree.path() + "/out.wav"}};
+  // The programs' directory in the tree, so that a run as an ordinary user
+  // makes no private one in /tmp.
+  o.env = {{"DMP_WAV", tree.path() + "/out.wav"}, {"VORK_PROGRAMS", tree.path()}};
   vt::Result r = vt::RunHeadless(o);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
   EXPECT_NE(r.line_output.find("Ignoring unknown switch -W"), std::string::npos) << r.line_output;
@@ -126,6 +166,35 @@ TEST(Program, ResolvesAliasesAndFindsItsListInItsOwnDirectory) {
   ASSERT_TRUE(fixtures::ReadWav(tree.path() + "/out.wav", w));
   EXPECT_GE(w.frames(), 16u * fixtures::RowFrames(8000));
   EXPECT_LE(w.frames(), 16u * fixtures::RowFrames(8000) + 2400);
+}
+
+}  // namespace
+
+namespace {
+
+// On its screen, through the platform: the alias with the host file's own
+// name beside it; run alone, the cursor is left below the screen.
+TEST(Program, ShowsTheHostNameAndEndsBelowItsScreen) {
+  vt::TempTree tree;
+  tree.dir("MUSIC");
+  fixtures::WriteFile(tree.path() + "/MUSIC/A long module name.mod", fixtures::TestMod(12, 8));
+  vt::Options o;
+  o.program = "DMP.EXE";
+  o.args = {"C:\\MUSIC\\ALONGM~1.MOD", "-T50", "-L"};
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/MUSIC";
+  o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"VORK_PROGRAMS", tree.path()}};
+  o.keys = "wait:200 Esc";
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text << r.line_output;
+  ASSERT_FALSE(r.frames.empty());
+  bool named = false;
+  for (const vt::Frame& f : r.frames)
+    named = named || f.text(9, 2, 69).find("C:\\MUSIC\\ALONGM~1.MOD  (A long module name.mod)") == 0;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(r.last().cursor_row, 24);
+  EXPECT_EQ(r.last().cursor_col, 0);
+  EXPECT_TRUE(r.last().cursor_visible);
 }
 
 }  // namespace

@@ -47,6 +47,57 @@ TEST(CommandTail, SwitchesAsTheMenusWriteThem) {
   }
 }
 
+// Every form the menus accept and store for a typed value is the number
+// it reads as there.
+TEST(CommandTail, ValuesInEveryFormTheMenusStore) {
+  struct Case {
+    const char* tail;
+    int volume, separation, rate, buffer_ms;
+  };
+  const Case cases[] = {
+      {" -A50 -N50", 50, 50, 44100, 250},
+      {" -A+50 -N+50", 50, 50, 44100, 250},
+      {" -A$32 -N$32", 50, 50, 44100, 250},
+      {" -A$3e7 -N$064", 999, 100, 44100, 250},
+      {" -A  50 -N  50", 50, 50, 44100, 250},
+      {" -A  +$32 -N   -0", 50, 0, 44100, 250},
+      {" -A-0 -N-0", 0, 0, 44100, 250},
+      {" -A-$0 -N+0", 0, 0, 44100, 250},
+      {" -A0050 -N000", 50, 0, 44100, 250},
+      {" -S04000 -T00500", 100, 100, 4000, 500},
+      {" -S22000-A-0-Q", 0, 100, 22000, 250},
+  };
+  for (const Case& c : cases) {
+    dmp::Settings s;
+    std::vector<std::string> messages;
+    dmp::ParseCommandTail(c.tail, s, messages);
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(s.volume, c.volume);
+    EXPECT_EQ(s.separation, c.separation);
+    EXPECT_EQ(s.rate, c.rate);
+    EXPECT_EQ(s.buffer_ms, c.buffer_ms);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_TRUE(s.paths.empty()) << "a value became a list entry: " << s.paths[0];
+  }
+  // Not numbers, or outside the range: named, and the setting stays.
+  const char* refused[] = {" -A-5", " -A1000", " -A$", " -A+", " -A5x", " -N101", " -N$65", " -A -8"};
+  for (const char* tail : refused) {
+    dmp::Settings s;
+    std::vector<std::string> messages;
+    dmp::ParseCommandTail(tail, s, messages);
+    EXPECT_EQ(s.volume, 100) << tail;
+    EXPECT_EQ(s.separation, 100) << tail;
+    EXPECT_EQ(messages.size(), 1u) << tail;
+  }
+  // A blank-separated word that is a switch stays one: "-A -8" is 8-bit.
+  dmp::Settings s;
+  std::vector<std::string> messages;
+  dmp::ParseCommandTail(" -A -8 -T 300 X.MOD", s, messages);
+  EXPECT_TRUE(s.eight_bit);
+  EXPECT_EQ(s.buffer_ms, 300);
+  EXPECT_EQ(s.paths, std::vector<std::string>{"X.MOD"});
+}
+
 TEST(CommandTail, ListsAndPathsInOrder) {
   dmp::Settings s;
   std::vector<std::string> messages;
@@ -78,6 +129,11 @@ TEST(ListLines, LineEndsBlanksAndEmptyLines) {
       {"C:\\A.MOD\r\nC:\\B.MOD\r\n", {"C:\\A.MOD", "C:\\B.MOD"}},
       {"A\nB", {"A", "B"}},
       {"A\rB\r", {"A", "B"}},
+      {"\xEF\xBB\xBF" "C:\\A.MOD\r\nB\r\n", {"C:\\A.MOD", "B"}},
+      {"A\r\n\x1A\r\nB\r\n", {"A"}},
+      {"A\r\nB\x1A", {"A", "B"}},
+      {"\xEF\xBB\xBF\x1A", {}},
+      {"A\xEF\xBB\xBF\r\n", {"A\xEF\xBB\xBF"}},
       {"  A.MOD  \r\n\t\r\nB C.MOD\n", {"A.MOD", "B C.MOD"}},
   };
   for (const Case& c : cases) EXPECT_EQ(dmp::SplitListLines(c.text), c.lines) << c.text;
