@@ -180,7 +180,7 @@ TEST(Program, ShowsTheHostNameAndEndsBelowItsScreen) {
   fixtures::WriteFile(tree.path() + "/MUSIC/A long module name.mod", fixtures::TestMod(12, 8));
   vt::Options o;
   o.program = "DMP.EXE";
-  o.args = {"C:\\MUSIC\\ALONGM~1.MOD", "-T50", "-L"};
+  o.args = {"C:\\MUSIC\\ALO~17JE.MOD", "-T50", "-L"};
   o.drives = "C=" + tree.path();
   o.cwd = tree.path() + "/MUSIC";
   o.env = {{"SDL_AUDIODRIVER", "dummy"}, {"VORK_PROGRAMS", tree.path()}};
@@ -190,7 +190,7 @@ TEST(Program, ShowsTheHostNameAndEndsBelowItsScreen) {
   ASSERT_FALSE(r.frames.empty());
   bool named = false;
   for (const vt::Frame& f : r.frames)
-    named = named || f.text(9, 2, 69).find("C:\\MUSIC\\ALONGM~1.MOD  (A long module name.mod)") == 0;
+    named = named || f.text(9, 2, 69).find("C:\\MUSIC\\ALO~17JE.MOD  (A long module name.mod)") == 0;
   EXPECT_TRUE(named);
   EXPECT_EQ(r.last().cursor_row, 24);
   EXPECT_EQ(r.last().cursor_col, 0);
