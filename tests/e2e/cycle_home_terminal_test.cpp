@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -206,11 +207,28 @@ struct HomeCycle : ::testing::TestWithParam<Case> {
     ASSERT_TRUE(tmux.WaitFor("X.MOD", 30000)) << tmux.Dump();
   }
 
-  // A new menu program has replaced `old`.
+  // The clock at the end of the status line; only a menu program waiting
+  // for a key draws it.
+  static std::string Clock(const std::string& screen) {
+    static const std::regex time("[0-9]{1,2}:[0-9]{2}:[0-9]{2}[ap]");
+    std::smatch m;
+    size_t last_line = screen.find_last_of('\n', screen.size() > 1 ? screen.size() - 2 : 0);
+    std::string line = last_line == std::string::npos ? screen : screen.substr(last_line + 1);
+    return std::regex_search(line, m, time) ? m.str() : std::string();
+  }
+
+  // A new menu program has replaced `old` and waits for keys: until then it
+  // may still open its window, which throws away what was typed (and the
+  // screen the old one left looks the same).
   void WaitForNewMenuProgram(Tmux& tmux, int old) {
     EXPECT_TRUE(WaitUntil([&] {
       int now = ProcessOf(tmux, "vorkui.exe");
       return now > 0 && now != old;
+    })) << tmux.Dump();
+    const std::string before = Clock(tmux.Dump());
+    EXPECT_TRUE(WaitUntil([&] {
+      std::string now = Clock(tmux.Dump());
+      return !now.empty() && now != before;
     })) << tmux.Dump();
   }
 };
