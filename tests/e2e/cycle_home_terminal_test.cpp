@@ -31,15 +31,9 @@ using vt::Field;
 using vt::TempTree;
 using vt::Tmux;
 
-const std::string kFixture =
-    std::string(VORK_BINARY_DIR) + "/tests/launcher/cycle/launcher_fixture";
+const std::string kFixture = vt::FixtureProgram();
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vt::Slurp;
 
 std::string Quote(const std::string& s) {
   std::string q = "'";

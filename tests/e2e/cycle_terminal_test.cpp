@@ -23,15 +23,9 @@ namespace fs = std::filesystem;
 using vt::TempTree;
 using vt::Tmux;
 
-const std::string kFixture =
-    std::string(VORK_BINARY_DIR) + "/tests/launcher/cycle/launcher_fixture";
+const std::string kFixture = vt::FixtureProgram();
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vt::Slurp;
 
 using vt::Field;
 

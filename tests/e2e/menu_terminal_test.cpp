@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/start_token.h"
+#include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 #include "tests/support/tmux.h"
 
@@ -16,12 +17,7 @@ namespace {
 using vt::TempTree;
 using vt::Tmux;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vt::Slurp;
 
 // A shell in the window notes the terminal settings, runs the menu program
 // and notes them again with its exit code.

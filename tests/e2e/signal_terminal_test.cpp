@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 #include "tests/support/tmux.h"
 
@@ -22,15 +23,9 @@ namespace fs = std::filesystem;
 using vt::TempTree;
 using vt::Tmux;
 
-const std::string kFixture =
-    std::string(VORK_BINARY_DIR) + "/tests/launcher/cycle/launcher_fixture";
+const std::string kFixture = vt::FixtureProgram();
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vt::Slurp;
 
 struct Proc {
   int ppid;
@@ -274,10 +269,15 @@ TEST(TerminalThatCannot, StartedInTheBackgroundItWaitsForTheForeground) {
   ASSERT_TRUE(tmux.WaitFor("READY$")) << tmux.Dump();
   tmux.Send("stty -g > before; '" + vt::DosProgram("VORK.EXE") + "' &", true);
   tmux.Send("Enter");
-  usleep(500000);
-  tmux.Send("jobs", true);
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Dump();
+  // The job stops when it first reaches for the terminal: on a loaded
+  // machine that can take a while, so ask until the shell says so.
+  bool stopped = false;
+  for (int ask = 0; ask < 60 && !stopped; ++ask) {
+    tmux.Send("jobs", true);
+    tmux.Send("Enter");
+    stopped = tmux.WaitFor("Stopped", 500);
+  }
+  ASSERT_TRUE(stopped) << tmux.Dump();
   std::string screen = tmux.Dump();
   EXPECT_EQ(screen.find("═"), std::string::npos) << "drawn from the background\n" << screen;
   EXPECT_EQ(screen.find("HERE.MOD"), std::string::npos) << screen;

@@ -71,6 +71,12 @@ class Device : public ::testing::Test {
   void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
     fixtures::WriteFile(tree.path() + "/" + name, bytes);
   }
+  bool AnyFrameHas(const std::string& needle) const {
+    for (const Page& p : io.frames)
+      for (int row = 0; row < 25; ++row)
+        if (Text(p, 0, row, 80).find(needle) != std::string::npos) return true;
+    return false;
+  }
 };
 
 // The decoder runs ahead by the whole buffer; the screen follows the ear,
@@ -119,34 +125,11 @@ TEST_F(Device, KeysMoveThroughTheListPauseChangeTheVolumeAndQuit) {
   EXPECT_EQ(Text(io.frames[28], 9, 5, 69).find("PAUSED"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
-class Device2 : public ::testing::Test {
- protected:
-  vt::TempTree tree;
-  ScreenIo io;
-  void SetUp() override {
-    io.cwd = tree.path();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
-  void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
-  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    fixtures::WriteFile(tree.path() + "/" + name, bytes);
-  }
-  bool AnyFrameHas(const std::string& needle) const {
-    for (const Page& p : io.frames)
-      for (int row = 0; row < 25; ++row)
-        if (Text(p, 0, row, 80).find(needle) != std::string::npos) return true;
-    return false;
-  }
-};
 
 // The shape of an archive that once hung the player: a small module, then
 // members of zeros that take long to unpack. The module plays at once and
 // Esc ends it within a second.
-TEST_F(Device2, AModuleBeforeHugeMembersPlaysAtOnceAndEscActs) {
+TEST_F(Device, AModuleBeforeHugeMembersPlaysAtOnceAndEscActs) {
   std::vector<modgen::NamedFile> files = {{"SONG.MOD", fixtures::TestMod(12, 64)}};
   for (int i = 0; i < 3; ++i) files.push_back({"ZERO" + std::to_string(i) + ".BIN", std::vector<uint8_t>(24u << 20)});
   std::vector<uint8_t> zip = modgen::Pack("zip", files);
@@ -166,7 +149,7 @@ TEST_F(Device2, AModuleBeforeHugeMembersPlaysAtOnceAndEscActs) {
 // Keys are read while a compressed archive is unpacked: Esc typed before
 // anything plays ends the list before the module behind the zeros is
 // reached.
-TEST_F(Device2, EscActsWhileUnpacking) {
+TEST_F(Device, EscActsWhileUnpacking) {
   std::vector<modgen::NamedFile> files;
   for (int i = 0; i < 2; ++i) files.push_back({"ZERO" + std::to_string(i) + ".BIN", std::vector<uint8_t>(8u << 20)});
   files.push_back({"SONG.MOD", fixtures::TestMod(12, 64)});
@@ -186,7 +169,7 @@ TEST_F(Device2, EscActsWhileUnpacking) {
 }
 
 // Going back over an entry that could not be played says nothing new.
-TEST_F(Device2, GoingBackRepeatsNoLines) {
+TEST_F(Device, GoingBackRepeatsNoLines) {
   Put("A.MOD", fixtures::TestMod(12, 64));
   io.keys = {{3, 0x1970}, {6, 0x1970}, {9, 0x011B}};  // p, p, Esc
   ASSERT_EQ(dmp::RunPlayer(" GONE.MOD A.MOD -T50", io), 0);
@@ -199,7 +182,7 @@ TEST_F(Device2, GoingBackRepeatsNoLines) {
   EXPECT_EQ(Text(last, 9, 2, 5), "A.MOD");
 }
 
-TEST_F(Device2, NothingPlayableLeavesItsLinesOnTheScreen) {
+TEST_F(Device, NothingPlayableLeavesItsLinesOnTheScreen) {
   Put("NOISE.MOD", std::vector<uint8_t>(3000, 0x11));
   io.keys = {{1000, 0x011B}};
   auto start = std::chrono::steady_clock::now();
@@ -214,7 +197,7 @@ TEST_F(Device2, NothingPlayableLeavesItsLinesOnTheScreen) {
   EXPECT_TRUE(io.lines.empty());
 }
 
-TEST_F(Device2, SubsongKeysAndTheirRows) {
+TEST_F(Device, SubsongKeysAndTheirRows) {
   Put("TWO.MOD", fixtures::TwoSongMod());
   io.keys = {{3, 0x1B5D},    // ]
              {8, 0x011B}};   // Esc
@@ -229,7 +212,7 @@ TEST_F(Device2, SubsongKeysAndTheirRows) {
   EXPECT_NE(Text(io.frames.back(), 0, 0, 80).find("entry 1 of 1"), std::string::npos);
 }
 
-TEST_F(Device2, PatternAndInstrumentViews) {
+TEST_F(Device, PatternAndInstrumentViews) {
   Put("A.MOD", fixtures::TestMod(12, 64));
   io.keys = {{2, 0x1474},    // t
              {6, 0x1769},    // i
@@ -254,7 +237,7 @@ TEST_F(Device2, PatternAndInstrumentViews) {
   EXPECT_NE(names.find("S02 pluck"), std::string::npos) << names;
 }
 
-TEST_F(Device2, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
+TEST_F(Device, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
   modgen::Song wide = fixtures::TestSong(12, 64);
   wide.channels = 8;
   for (modgen::Pattern& p : wide.patterns) {
@@ -286,7 +269,7 @@ TEST_F(Device2, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
 // Through SDL's disk driver, which writes what the device plays as it
 // plays it: the volume keys pressed with two seconds buffered are heard
 // within 50 ms, not after the buffer.
-TEST_F(Device2, TheVolumeKeyIsHeardAtOnceWithALongBuffer) {
+TEST_F(Device, TheVolumeKeyIsHeardAtOnceWithALongBuffer) {
   class TimedIo : public ScreenIo {
    public:
     std::string raw;

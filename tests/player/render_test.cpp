@@ -371,43 +371,8 @@ TEST_F(Render, SoundDevice) {
   EXPECT_EQ(io.lines[2].rfind("CPU: ", 0), 0u);
 }
 
-}  // namespace
 
-namespace {
-
-using fixtures::HostIo;
-using fixtures::Wav;
-
-class Render2 : public ::testing::Test {
- protected:
-  vt::TempTree tree;
-  HostIo io;
-  std::string wav_path;
-
-  void SetUp() override {
-    io.cwd = tree.path();
-    wav_path = tree.path() + "/out.wav";
-    io.env["DMP_WAV"] = wav_path;
-  }
-  std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    fixtures::WriteFile(tree.path() + "/" + name, bytes);
-    return name;
-  }
-  Wav Play(const std::string& tail, int expect_rc = 0) {
-    io.lines.clear();
-    EXPECT_EQ(dmp::RunPlayer(tail, io), expect_rc) << tail;
-    Wav wav;
-    EXPECT_TRUE(fixtures::ReadWav(wav_path, wav)) << tail;
-    return wav;
-  }
-  size_t Count(const std::string& needle) const {
-    return static_cast<size_t>(std::count_if(io.lines.begin(), io.lines.end(), [&](const std::string& l) {
-      return l.find(needle) != std::string::npos;
-    }));
-  }
-};
-
-TEST_F(Render2, EveryFormOfAValueRendersAsItsPlainDecimal) {
+TEST_F(Render, EveryFormOfAValueRendersAsItsPlainDecimal) {
   Put("A.MOD", fixtures::TestMod(12, 8));
   struct Case {
     const char* plain;
@@ -434,7 +399,7 @@ TEST_F(Render2, EveryFormOfAValueRendersAsItsPlainDecimal) {
 
 // A bare list name is the programs' directory's list; a list someone else
 // could have written is never read.
-TEST_F(Render2, PlayListIsTheProgramsDirectorysAndTheUsersOwn) {
+TEST_F(Render, PlayListIsTheProgramsDirectorysAndTheUsersOwn) {
   vt::TempTree programs;
   io.program_dir = programs.path();
   Put("MINE.MOD", fixtures::TestMod(12, 8));
@@ -480,7 +445,7 @@ TEST_F(Render2, PlayListIsTheProgramsDirectorysAndTheUsersOwn) {
 
 // Files whose first bytes are those of compressions libarchive leaves to
 // host programs: the programs, put first on PATH, never run.
-TEST_F(Render2, NoHostProgramDecodesAFile) {
+TEST_F(Render, NoHostProgramDecodesAFile) {
   tree.dir("bin");
   for (const char* name : {"lrzip", "lzop", "grzip", "lrunzip", "lz4", "zstd", "gzip", "bzip2", "xz"}) {
     std::string script = "#!/bin/sh\ntouch \"" + tree.path() + "/ran-" + name + "\"\ncat\n";
@@ -519,7 +484,7 @@ uint32_t Crc32(const std::vector<uint8_t>& bytes) {
 
 // A member whose check sum is wrong: skipped with one line, the modules
 // after it still play; a picture in its place is simply passed over.
-TEST_F(Render2, ABadMemberIsSkippedAndTheRestPlays) {
+TEST_F(Render, ABadMemberIsSkippedAndTheRestPlays) {
   auto a = fixtures::TestMod(12, 8), b = fixtures::TestMod(16, 8), c = fixtures::TestS3m(19, 8);
   std::vector<uint8_t> picture(3000);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
@@ -545,7 +510,7 @@ TEST_F(Render2, ABadMemberIsSkippedAndTheRestPlays) {
   }
 }
 
-TEST_F(Render2, EverySubsongPlaysInOrder) {
+TEST_F(Render, EverySubsongPlaysInOrder) {
   Put("TWO.MOD", fixtures::TwoSongMod());
   const int rate = 8000, row = fixtures::RowFrames(rate);
   Wav w = Play(" TWO.MOD -S8000 -L");
@@ -569,7 +534,7 @@ TEST_F(Render2, EverySubsongPlaysInOrder) {
 
 // Nothing in the list can be played: the lines are there, the player
 // waits for them to be read, and its status is 1.
-TEST_F(Render2, NothingPlayableEndsWithStatusOne) {
+TEST_F(Render, NothingPlayableEndsWithStatusOne) {
   Put("NOISE.MOD", std::vector<uint8_t>(3000, 0x11));
   Put("LIST.TMP", {'N', 'O', 'I', 'S', 'E', '.', 'M', 'O', 'D', '\r', '\n', 'G', 'O', 'N', 'E', '\r', '\n'});
   io.sleeps = 0;

@@ -3,6 +3,8 @@
 //   NAME count=[N] tail=[...] fcb1=[...] fcb2=[...] dir=[...] args=[...] ...
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace vt {
@@ -15,6 +17,19 @@ inline std::string Field(const std::string& line, const std::string& key) {
   size_t end = line.find("] ", start);
   if (end == std::string::npos) end = line.rfind(']');
   return line.substr(start, end - start);
+}
+
+// The fixture program in the build.
+inline std::string FixtureProgram() {
+  return std::string(VORK_BINARY_DIR) + "/tests/launcher/cycle/launcher_fixture";
+}
+
+// A whole file ("" when it cannot be read): the log, a saved VORK.CFG.
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 }  // namespace vt
