@@ -62,17 +62,37 @@ void set_attr(const TermCaps& caps, WriterState& state, int attr, std::string& o
   state.attr = attr;
 }
 
+void append_number(std::string& out, int n) {
+  char digits[12];
+  int length = 0;
+  unsigned value = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  do {
+    digits[length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (n < 0) out += '-';
+  while (length > 0) out += digits[--length];
+}
+
+// n columns right; empty where the terminal cannot.
+std::string right(const TermCaps& caps, int n) {
+  if (n == 1 && !caps.cuf1.empty()) return caps.cuf1;
+  return counted(caps.cuf, n);
+}
+
 // The shortest way there along the row: right from here, or back to its
 // start and right from there; else the absolute move.
 std::string move_string(const TermCaps& caps, const WriterState& state, int row, int col) {
-  const std::string& cup = caps.cup[row][col];
-  if (state.row != row || state.col < 0 || col == state.col || caps.cuf[1].empty()) return cup;
-  if (col > state.col) {
-    const std::string& cuf = caps.cuf[col - state.col];
-    return cuf.size() < cup.size() ? cuf : cup;
-  }
-  std::string back = "\r" + (col > 0 ? caps.cuf[col] : std::string());
-  return back.size() < cup.size() ? back : cup;
+  std::string cup = counted(caps.cup, row, col);
+  if (state.row != row || state.col < 0 || col == state.col || right(caps, 1).empty()) return cup;
+  std::string along;
+  if (col > state.col)
+    along = right(caps, col - state.col);
+  else if (col == 0)
+    along = "\r";
+  else if (std::string forward = right(caps, col); !forward.empty())
+    along = "\r" + forward;
+  return !along.empty() && along.size() < cup.size() ? along : cup;
 }
 
 void move_to(const TermCaps& caps, WriterState& state, int row, int col, std::string& out) {
@@ -113,7 +133,8 @@ bool try_erase(const TermCaps& caps, WriterState& state, bool full, int row, int
     if (!full && cells[c] == was[c] && !blank) return false;
     if (blank && (full || cells[c] != was[c])) ++blanks;
   }
-  const std::string& erase = caps.ech[last + 1 - col];
+  if (blanks <= 3) return false;  // no erase is that short
+  std::string erase = counted(caps.ech, last + 1 - col);
   if (static_cast<int>(erase.size()) + 2 >= blanks) return false;
   move_to(caps, state, row, col, out);
   set_attr(caps, state, cells[col] >> 8, out);
@@ -122,6 +143,26 @@ bool try_erase(const TermCaps& caps, WriterState& state, bool full, int row, int
 }
 
 }  // namespace
+
+CountedCap csi_counted(char final, int base, bool two) {
+  CountedCap cap;
+  cap.csi_final = final;
+  cap.base = base;
+  cap.two = two;
+  return cap;
+}
+
+std::string counted(const CountedCap& cap, int a, int b) {
+  if (cap.csi_final == 0) return cap.expand ? cap.expand(cap.format, a, b) : std::string();
+  std::string out = "\x1b[";
+  append_number(out, a + cap.base);
+  if (cap.two) {
+    out += ';';
+    append_number(out, b + cap.base);
+  }
+  out += cap.csi_final;
+  return out;
+}
 
 std::string_view glyph(const TermCaps& caps, uint8_t code) {
   if (caps.utf8) return cp437_utf8(code);
@@ -144,7 +185,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
     state.attr = WriterState::kReset;
     state.row = state.col = -1;
   }
-  bool can_erase = caps.bce && !caps.ech[1].empty();
+  bool can_erase = caps.bce && caps.ech.available();
   for (int row = 0; row < pc::kRows; ++row) {
     const uint16_t* cells = screen.cells + row * pc::kColumns;
     uint16_t* was = shown.cells + row * pc::kColumns;
@@ -258,12 +299,6 @@ std::unique_ptr<TermCaps> ansi_caps(int colors, bool utf8) {
   for (int n = 0; n < 8; ++n) {
     std::snprintf(buffer, sizeof buffer, "\x1b[%dm", 40 + n);
     caps->setab[n] = buffer;
-  }
-  for (int row = 0; row < pc::kRows; ++row) {
-    for (int col = 0; col < pc::kColumns; ++col) {
-      std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", row + 1, col + 1);
-      caps->cup[row][col] = buffer;
-    }
   }
   return caps;
 }

@@ -212,7 +212,8 @@ TEST_F(WriterFixture, SmallTerminalNoticeWrapsToTheWidth) {
     }
     std::string joined;
     for (const std::string& line : lines) {
-      EXPECT_LE(static_cast<int>(line.size()), c.columns) << c.columns << "x" << c.rows << ": " << line;
+      EXPECT_LE(static_cast<int>(line.size()), c.columns)
+          << c.columns << "x" << c.rows << ": " << line;
       joined += line;
     }
     EXPECT_LE(static_cast<int>(lines.size()), c.rows) << c.columns << "x" << c.rows;
@@ -256,8 +257,11 @@ TEST(TermCaps, TerminfoXterm256) {
   EXPECT_EQ(caps->setaf[4], "\x1b[34m");
   EXPECT_EQ(caps->setaf[12], "\x1b[94m");
   EXPECT_EQ(caps->setab[7], "\x1b[47m");
-  EXPECT_EQ(caps->cup[0][0], "\x1b[1;1H");
-  EXPECT_EQ(caps->cup[24][79], "\x1b[25;80H");
+  EXPECT_EQ(counted(caps->cup, 0, 0), "\x1b[1;1H");
+  EXPECT_EQ(counted(caps->cup, 24, 79), "\x1b[25;80H");
+  EXPECT_EQ(counted(caps->ech, 36), "\x1b[36X");
+  EXPECT_EQ(counted(caps->cuf, 80), "\x1b[80C");
+  EXPECT_EQ(caps->cuf1, "\x1b[C");
   EXPECT_EQ(caps->civis, "\x1b[?25l");
 }
 
@@ -266,13 +270,24 @@ TEST(TermCaps, UnknownTerminalFallsBackToAnsi) {
   EXPECT_EQ(caps->colors, 8);
   EXPECT_FALSE(caps->utf8);
   EXPECT_EQ(caps->setaf[1], "\x1b[31m");
-  EXPECT_EQ(caps->cup[2][3], "\x1b[3;4H");
+  EXPECT_EQ(counted(caps->cup, 2, 3), "\x1b[3;4H");
+}
+
+// A cursor address that is not of the ESC [ form comes from terminfo's own
+// string.
+TEST(TermCaps, OtherFormsOfCursorAddress) {
+  auto caps = terminfo_caps("vt52", true);
+  if (caps->cup.format.empty()) GTEST_SKIP() << "no terminfo entry for vt52";
+  EXPECT_EQ(counted(caps->cup, 3, 4), "\x1bY#$");
+  EXPECT_EQ(counted(caps->cup, 24, 79), "\x1bY8o");
 }
 
 TEST(TermCaps, PaddingIsNotWritten) {
   auto caps = terminfo_caps("vt100", true);
-  if (caps->cup[0][0].empty()) GTEST_SKIP();
-  for (const std::string* s : {&caps->cup[3][4], &caps->sgr0, &caps->bold, &caps->clear}) {
+  if (caps->colors < 8 || caps->cup.format.empty()) GTEST_SKIP() << "no terminfo entry for vt100";
+  std::string cup = counted(caps->cup, 3, 4);
+  EXPECT_EQ(cup, "\x1b[4;5H");
+  for (const std::string* s : {&cup, &caps->sgr0, &caps->bold, &caps->clear}) {
     EXPECT_EQ(s->find("$<"), std::string::npos) << testing::PrintToString(*s);
   }
 }
@@ -312,8 +327,10 @@ struct ModelTerminal {
         i = end + 1;
       } else {
         size_t length = (out[i] & 0x80) == 0 ? 1 : (out[i] & 0xE0) == 0xC0 ? 2 : 3;
-        if (col >= pc::kColumns) error = "glyph past the last column";
-        else cells[row][col++] = Cell{out.substr(i, length), fg, bg, bold, blink};
+        if (col >= pc::kColumns)
+          error = "glyph past the last column";
+        else
+          cells[row][col++] = Cell{out.substr(i, length), fg, bg, bold, blink};
         i += length;
       }
     }
@@ -330,9 +347,7 @@ struct ModelTerminal {
         row = (n.size() > 0 && n[0] ? n[0] : 1) - 1;
         col = (n.size() > 1 && n[1] ? n[1] : 1) - 1;
         break;
-      case 'C':
-        col += n[0] ? n[0] : 1;
-        break;
+      case 'C': col += n[0] ? n[0] : 1; break;
       case 'X':
         for (int c = col; c < col + (n[0] ? n[0] : 1) && c < pc::kColumns; ++c)
           cells[row][c] = Cell{" ", fg, bg, bold, blink};
@@ -343,17 +358,23 @@ struct ModelTerminal {
         break;
       case 'm':
         for (int v : n) {
-          if (v == 0) fg = bg = -1, bold = blink = false;
-          else if (v == 1) bold = true;
-          else if (v == 5) blink = true;
-          else if (v >= 30 && v <= 37) fg = v - 30;
-          else if (v >= 90 && v <= 97) fg = v - 90 + 8;
-          else if (v >= 40 && v <= 47) bg = v - 40;
-          else error = "SGR " + std::to_string(v);
+          if (v == 0)
+            fg = bg = -1, bold = blink = false;
+          else if (v == 1)
+            bold = true;
+          else if (v == 5)
+            blink = true;
+          else if (v >= 30 && v <= 37)
+            fg = v - 30;
+          else if (v >= 90 && v <= 97)
+            fg = v - 90 + 8;
+          else if (v >= 40 && v <= 47)
+            bg = v - 40;
+          else
+            error = "SGR " + std::to_string(v);
         }
         break;
-      default:
-        error = std::string("control ") + final;
+      default: error = std::string("control ") + final;
     }
   }
 };
@@ -364,10 +385,8 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
   auto caps = ansi_caps(16, true);
   caps->bce = true;
   caps->sgr_combines = true;
-  for (int n = 1; n <= pc::kColumns; ++n) {
-    caps->ech[n] = "\x1b[" + std::to_string(n) + "X";
-    caps->cuf[n] = "\x1b[" + std::to_string(n) + "C";
-  }
+  caps->ech = csi_counted('X');
+  caps->cuf = csi_counted('C');
   WriterState state;
   uint16_t shown_cells[pc::kCells] = {};
   bool valid = false;
@@ -404,7 +423,8 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
         const ModelTerminal::Cell& t = term.cells[r][c];
         uint8_t ch = static_cast<uint8_t>(cell);
         bool blank = ch == ' ' || ch == 0;
-        ASSERT_EQ(t.glyph, blank ? " " : std::string(glyph(*caps, ch))) << round << " at " << c << "," << r;
+        ASSERT_EQ(t.glyph, blank ? " " : std::string(glyph(*caps, ch)))
+            << round << " at " << c << "," << r;
         ASSERT_EQ(t.bg, kAnsiColour[(cell >> 12) & 7]) << round << " at " << c << "," << r;
         if (!blank) {
           ASSERT_EQ(t.fg, kAnsiColour[(cell >> 8) & 7] + ((cell >> 8) & 8)) << round;
@@ -419,7 +439,7 @@ TEST(ScreenWriterErase, OnlyWithBackgroundColourErase) {
   for (bool bce : {true, false}) {
     auto caps = ansi_caps(16, true);
     caps->bce = bce;
-    for (int n = 1; n <= pc::kColumns; ++n) caps->ech[n] = "\x1b[" + std::to_string(n) + "X";
+    caps->ech = csi_counted('X');
     WriterState state;
     uint16_t shown_cells[pc::kCells];
     for (uint16_t& cell : shown_cells) cell = Cell(0x1F, ' ');
