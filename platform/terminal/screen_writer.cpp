@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/terminal/cp437.h"
 
@@ -80,19 +81,46 @@ std::string right(const TermCaps& caps, int n) {
   return counted(caps.cuf, n);
 }
 
-// The shortest way there along the row: right from here, or back to its
-// start and right from there; else the absolute move.
+// The shortest way there: along the row (right from here, or back to its
+// start and right from there), after a move a few rows down or up where the
+// terminal has one, or the absolute move.
 std::string move_string(const TermCaps& caps, const WriterState& state, int row, int col) {
-  std::string cup = counted(caps.cup, row, col);
-  if (state.row != row || state.col < 0 || col == state.col || right(caps, 1).empty()) return cup;
-  std::string along;
-  if (col > state.col)
-    along = right(caps, col - state.col);
-  else if (col == 0)
-    along = "\r";
-  else if (std::string forward = right(caps, col); !forward.empty())
-    along = "\r" + forward;
-  return !along.empty() && along.size() < cup.size() ? along : cup;
+  std::string best = counted(caps.cup, row, col);
+  if (state.row < 0 || state.col < 0 || right(caps, 1).empty()) return best;
+  auto offer = [&](const std::string& prefix, int from) {
+    if (prefix.size() >= best.size()) return;
+    std::string move = prefix;
+    if (col > from) {
+      std::string forward = right(caps, col - from);
+      if (forward.empty()) return;
+      move += forward;
+    } else if (col < from) {
+      move += '\r';
+      if (col > 0) {
+        std::string forward = right(caps, col);
+        if (forward.empty()) return;
+        move += forward;
+      }
+    }
+    if (!move.empty() && move.size() < best.size()) best = std::move(move);
+  };
+  constexpr int kFewRows = 3;
+  int down = row - state.row;
+  if (down == 0) {
+    offer("", state.col);
+  } else if (down > 0) {
+    if (!caps.nel.empty() && down <= kFewRows) {
+      std::string lines;
+      for (int n = 0; n < down; ++n) lines += caps.nel;
+      offer(lines, 0);
+    }
+    if (caps.cud.available()) offer(counted(caps.cud, down), state.col);
+  } else if (!caps.ri.empty() && -down <= kFewRows) {
+    std::string lines;
+    for (int n = 0; n < -down; ++n) lines += caps.ri;
+    offer(lines, state.col);
+  }
+  return best;
 }
 
 void move_to(const TermCaps& caps, WriterState& state, int row, int col, std::string& out) {
@@ -176,56 +204,131 @@ std::string_view glyph(const TermCaps& caps, uint8_t code) {
   return std::string_view(&table.c[code], 1);
 }
 
+namespace {
+
+// Appends what turns the shown row into the screen's, the whole row when
+// full.
+void write_row(const TermCaps& caps, WriterState& state, bool full, int row, const uint16_t* cells,
+               uint16_t* was, std::string& out) {
+  bool can_erase = caps.bce && caps.ech.available();
+  int last = -1;  // the row's last cell to change
+  for (int col = 0; col < pc::kColumns; ++col)
+    if (full || cells[col] != was[col]) last = col;
+  // Cells from the cursor up to erased_end that an erase has blanked in
+  // the background erased_bg.
+  int erased_end = -1, erased_bg = -1;
+  for (int col = 0; col <= last; ++col) {
+    if (!full && cells[col] == was[col]) continue;
+    if (col < erased_end && is_blank(cells[col]) && background(cells[col]) == erased_bg) {
+      was[col] = cells[col];
+      continue;
+    }
+    if (can_erase && col >= erased_end && is_blank(cells[col]) &&
+        try_erase(caps, state, full, row, col, last, cells, was, out)) {
+      erased_end = last + 1;
+      erased_bg = background(cells[col]);
+      was[col] = cells[col];
+      continue;
+    }
+    if (state.row == row && state.col >= 0 && state.col < col) {
+      // A short run of unchanged cells in the current colour costs less
+      // written again than a cursor move.
+      size_t cost = 0;
+      bool same_attr = true;
+      for (int c = state.col; c < col && same_attr; ++c) {
+        same_attr = (cells[c] >> 8) == state.attr;
+        cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
+      }
+      if (same_attr && cost < move_string(caps, state, row, col).size()) {
+        for (int c = state.col; c < col; ++c) out += glyph(caps, static_cast<uint8_t>(cells[c]));
+        state.col = col;
+      }
+    }
+    move_to(caps, state, row, col, out);
+    put_cell(caps, state, cells[col], out);
+    was[col] = cells[col];
+  }
+}
+
+size_t cursor_move_size(const TermCaps& caps, const WriterState& state,
+                        const backend::Screen& screen) {
+  if (!screen.cursor_visible) return 0;
+  if (state.row == screen.cursor_row && state.col == screen.cursor_col) return 0;
+  return move_string(caps, state, screen.cursor_row, screen.cursor_col).size();
+}
+
+// A few changed rows, as a highlight move makes, are tried in each order
+// that starts with one of them and goes on from the top; the shortest wins.
+// Starting where the colour in force is wanted, or next to the cursor,
+// saves an SGR or a move.
+constexpr int kRowsToOrder = 4;
+
+void write_changed_rows(const TermCaps& caps, WriterState& state, const Shown& shown,
+                        const backend::Screen& screen, std::string& out) {
+  int changed[pc::kRows], count = 0;
+  for (int row = 0; row < pc::kRows; ++row)
+    if (std::memcmp(screen.cells + row * pc::kColumns, shown.cells + row * pc::kColumns,
+                    sizeof(uint16_t) * pc::kColumns) != 0)
+      changed[count++] = row;
+  if (count < 2 || count > kRowsToOrder) {
+    for (int i = 0; i < count; ++i)
+      write_row(caps, state, false, changed[i], screen.cells + changed[i] * pc::kColumns,
+                shown.cells + changed[i] * pc::kColumns, out);
+    return;
+  }
+  struct Trial {
+    std::string out;
+    WriterState state;
+    int order[kRowsToOrder];
+    uint16_t rows[kRowsToOrder][pc::kColumns];
+  };
+  Trial trials[2];
+  int best = -1;
+  size_t best_cost = 0;
+  for (int first = 0; first < count; ++first) {
+    Trial& trial = trials[best == 0 ? 1 : 0];
+    trial.out.clear();
+    trial.state = state;
+    int n = 0;
+    trial.order[n++] = changed[first];
+    for (int i = 0; i < count; ++i)
+      if (i != first) trial.order[n++] = changed[i];
+    for (int i = 0; i < count; ++i) {
+      int row = trial.order[i];
+      std::memcpy(trial.rows[i], shown.cells + row * pc::kColumns, sizeof trial.rows[i]);
+      write_row(caps, trial.state, false, row, screen.cells + row * pc::kColumns, trial.rows[i],
+                trial.out);
+    }
+    size_t cost = trial.out.size() + cursor_move_size(caps, trial.state, screen);
+    if (best < 0 || cost < best_cost) {
+      best = static_cast<int>(&trial - trials);
+      best_cost = cost;
+    }
+  }
+  const Trial& chosen = trials[best];
+  out += chosen.out;
+  state = chosen.state;
+  for (int i = 0; i < count; ++i)
+    std::memcpy(shown.cells + chosen.order[i] * pc::kColumns, chosen.rows[i],
+                sizeof chosen.rows[i]);
+}
+
+}  // namespace
+
 void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
                 const backend::Screen& screen, std::string& out) {
   bool full = !*shown.valid;
   if (full) {
     out += caps.sgr0;
+    out += caps.full_screen_region;
     out += caps.clear;
     state.attr = WriterState::kReset;
     state.row = state.col = -1;
-  }
-  bool can_erase = caps.bce && caps.ech.available();
-  for (int row = 0; row < pc::kRows; ++row) {
-    const uint16_t* cells = screen.cells + row * pc::kColumns;
-    uint16_t* was = shown.cells + row * pc::kColumns;
-    int last = -1;  // the row's last cell to change
-    for (int col = 0; col < pc::kColumns; ++col)
-      if (full || cells[col] != was[col]) last = col;
-    // Cells from the cursor up to erased_end that an erase has blanked in
-    // the background erased_bg.
-    int erased_end = -1, erased_bg = -1;
-    for (int col = 0; col <= last; ++col) {
-      if (!full && cells[col] == was[col]) continue;
-      if (col < erased_end && is_blank(cells[col]) && background(cells[col]) == erased_bg) {
-        was[col] = cells[col];
-        continue;
-      }
-      if (can_erase && col >= erased_end && is_blank(cells[col]) &&
-          try_erase(caps, state, full, row, col, last, cells, was, out)) {
-        erased_end = last + 1;
-        erased_bg = background(cells[col]);
-        was[col] = cells[col];
-        continue;
-      }
-      if (state.row == row && state.col >= 0 && state.col < col) {
-        // A short run of unchanged cells in the current colour costs less
-        // written again than a cursor move.
-        size_t cost = 0;
-        bool same_attr = true;
-        for (int c = state.col; c < col && same_attr; ++c) {
-          same_attr = (cells[c] >> 8) == state.attr;
-          cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
-        }
-        if (same_attr && cost < move_string(caps, state, row, col).size()) {
-          for (int c = state.col; c < col; ++c) out += glyph(caps, static_cast<uint8_t>(cells[c]));
-          state.col = col;
-        }
-      }
-      move_to(caps, state, row, col, out);
-      put_cell(caps, state, cells[col], out);
-      was[col] = cells[col];
-    }
+    for (int row = 0; row < pc::kRows; ++row)
+      write_row(caps, state, true, row, screen.cells + row * pc::kColumns,
+                shown.cells + row * pc::kColumns, out);
+  } else {
+    write_changed_rows(caps, state, shown, screen, out);
   }
   *shown.valid = true;
 

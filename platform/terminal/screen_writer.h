@@ -48,6 +48,12 @@ struct TermCaps {
   bool bce = false;
   CountedCap ech, cuf;
   std::string cuf1;
+  // Down a row to its first column, up a row in the same column, down n
+  // rows: exact only while no scroll region narrows the screen, so a full
+  // redraw first widens it again where the terminal has regions.
+  std::string nel, ri;
+  CountedCap cud;
+  std::string full_screen_region;
   bool sgr_combines = false;
 };
 

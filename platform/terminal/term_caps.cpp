@@ -90,6 +90,29 @@ std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
   take_counted(caps->ech, "ech", false, pc::kColumns, 0);
   take_counted(caps->cuf, "cuf", false, pc::kColumns, 0);
   take(caps->cuf1, "cuf1");
+  // Only the ECMA-48 controls, and a newline (both bytes), move as the
+  // writer needs; terminfo's nel may also scroll.
+  std::string nel, ri;
+  take(nel, "nel");
+  take(ri, "ri");
+  if (nel ==
+          "\x1b"
+          "E" ||
+      nel == "\r\n")
+    caps->nel = nel;
+  if (ri == "\x1bM") caps->ri = ri;
+  take_counted(caps->cud, "cud", false, pc::kRows - 1, 0);
+  if (string_cap("csr") != nullptr) {
+    CountedCap region;
+    take_counted(region, "csr", true, pc::kRows - 1, pc::kRows - 1);
+    if (region.csi_final == 'r' && region.base == 1) {
+      caps->full_screen_region = "\x1b[r";
+    } else {
+      caps->nel.clear();
+      caps->ri.clear();
+      caps->cud = CountedCap{};
+    }
+  }
   auto plain_sgr = [](const std::string& s) {
     if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
     for (size_t i = 2; i + 1 < s.size(); ++i)

@@ -313,6 +313,15 @@ struct ModelTerminal {
     for (size_t i = 0; i < out.size() && error.empty();) {
       if (out.compare(i, 3, "\x1b(B") == 0) {
         i += 3;
+      } else if (out.compare(i, 2,
+                             "\x1b"
+                             "E") == 0 ||
+                 out.compare(i, 2, "\x1bM") == 0) {
+        bool down = out[i + 1] == 'E';
+        if (row == (down ? pc::kRows - 1 : 0)) error = "a line move that scrolls";
+        row += down ? 1 : -1;
+        if (down) col = 0;
+        i += 2;
       } else if (out[i] == '\r') {
         col = 0;
         ++i;
@@ -348,6 +357,14 @@ struct ModelTerminal {
         col = (n.size() > 1 && n[1] ? n[1] : 1) - 1;
         break;
       case 'C': col += n[0] ? n[0] : 1; break;
+      case 'B':
+        row += n[0] ? n[0] : 1;
+        if (row >= pc::kRows) error = "down past the page";
+        break;
+      case 'r':  // the scroll region back to the whole screen
+        if (!params.empty()) error = "a scroll region";
+        row = col = 0;
+        break;
       case 'X':
         for (int c = col; c < col + (n[0] ? n[0] : 1) && c < pc::kColumns; ++c)
           cells[row][c] = Cell{" ", fg, bg, bold, blink};
@@ -387,6 +404,13 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
   caps->sgr_combines = true;
   caps->ech = csi_counted('X');
   caps->cuf = csi_counted('C');
+  caps->cuf1 = "\x1b[C";
+  caps->cud = csi_counted('B');
+  caps->nel =
+      "\x1b"
+      "E";
+  caps->ri = "\x1bM";
+  caps->full_screen_region = "\x1b[r";
   WriterState state;
   uint16_t shown_cells[pc::kCells] = {};
   bool valid = false;
@@ -403,18 +427,28 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
   };
   const uint8_t attrs[] = {0x1F, 0x7F, 0x1A, 0x7A, 0x30, 0x4C, 0x8E, 0x07};
   const char chars[] = {' ', ' ', ' ', '\0', 'a', 'Z', '1', ',', '.'};
-  bool erased = false;
+  bool erased = false, moved_by_lines = false;
   for (int round = 0; round < 300; ++round) {
-    // A run of cells in one attribute, mostly blanks, as the screens have.
-    int row = static_cast<int>(random(pc::kRows)), left = static_cast<int>(random(pc::kColumns));
-    int length = 1 + static_cast<int>(random(pc::kColumns - left));
-    uint8_t attr = attrs[random(sizeof attrs)];
-    for (int c = left; c < left + length; ++c)
-      page[row * pc::kColumns + c] = Cell(attr, chars[random(sizeof chars)]);
+    // Runs of cells in one attribute, mostly blanks, as the screens have;
+    // often in rows next to each other, as a highlight moves.
+    int runs = 1 + static_cast<int>(random(3));
+    int row = static_cast<int>(random(pc::kRows));
+    for (int run = 0; run < runs; ++run) {
+      if (run > 0) row = random(2) ? (row + 1) % pc::kRows : static_cast<int>(random(pc::kRows));
+      int left = static_cast<int>(random(pc::kColumns));
+      int length = 1 + static_cast<int>(random(pc::kColumns - left));
+      uint8_t attr = attrs[random(sizeof attrs)];
+      for (int c = left; c < left + length; ++c)
+        page[row * pc::kColumns + c] = Cell(attr, chars[random(sizeof chars)]);
+    }
     if (random(40) == 0) valid = false;
     std::string out;
     write_page(*caps, state, shown, backend::Screen{page, 0, 0, false}, out);
     erased |= out.find('X') != std::string::npos;
+    moved_by_lines |= out.find(
+                          "\x1b"
+                          "E") != std::string::npos ||
+                      out.find("\x1bM") != std::string::npos;
     term.apply(out);
     ASSERT_EQ(term.error, "") << round;
     for (int r = 0; r < pc::kRows; ++r)
@@ -433,6 +467,7 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
       }
   }
   EXPECT_TRUE(erased) << "the runs of blanks went as erases";
+  EXPECT_TRUE(moved_by_lines) << "rows reached by moves a line down or up";
 }
 
 TEST(ScreenWriterErase, OnlyWithBackgroundColourErase) {
