@@ -95,11 +95,7 @@ std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
   std::string nel, ri;
   take(nel, "nel");
   take(ri, "ri");
-  if (nel ==
-          "\x1b"
-          "E" ||
-      nel == "\r\n")
-    caps->nel = nel;
+  if (nel == "\033E" || nel == "\r\n") caps->nel = nel;
   if (ri == "\x1bM") caps->ri = ri;
   take_counted(caps->cud, "cud", false, pc::kRows - 1, 0);
   if (string_cap("csr") != nullptr) {

@@ -282,6 +282,26 @@ TEST(TermCaps, OtherFormsOfCursorAddress) {
   EXPECT_EQ(counted(caps->cup, 24, 79), "\x1bY8o");
 }
 
+// Moves a line down or up only as the ECMA-48 controls or a newline, and
+// with scroll regions only where a full redraw can widen them again.
+TEST(TermCaps, LineMovesOnlyWhereExact) {
+  const struct {
+    const char* term;
+    const char *nel, *ri, *region;
+  } cases[] = {
+      {"xterm-256color", "\033E", "\x1bM", "\x1b[r"},
+      {"linux", "\r\n", "\x1bM", "\x1b[r"},
+      {"ansi", "", "", ""},  // its nel scrolls the screen
+  };
+  for (const auto& c : cases) {
+    auto caps = terminfo_caps(c.term, true);
+    if (caps->cup.format.empty()) continue;  // no terminfo entry here
+    EXPECT_EQ(caps->nel, c.nel) << c.term;
+    EXPECT_EQ(caps->ri, c.ri) << c.term;
+    EXPECT_EQ(caps->full_screen_region, c.region) << c.term;
+  }
+}
+
 TEST(TermCaps, PaddingIsNotWritten) {
   auto caps = terminfo_caps("vt100", true);
   if (caps->colors < 8 || caps->cup.format.empty()) GTEST_SKIP() << "no terminfo entry for vt100";
@@ -313,10 +333,7 @@ struct ModelTerminal {
     for (size_t i = 0; i < out.size() && error.empty();) {
       if (out.compare(i, 3, "\x1b(B") == 0) {
         i += 3;
-      } else if (out.compare(i, 2,
-                             "\x1b"
-                             "E") == 0 ||
-                 out.compare(i, 2, "\x1bM") == 0) {
+      } else if (out.compare(i, 2, "\033E") == 0 || out.compare(i, 2, "\x1bM") == 0) {
         bool down = out[i + 1] == 'E';
         if (row == (down ? pc::kRows - 1 : 0)) error = "a line move that scrolls";
         row += down ? 1 : -1;
@@ -406,9 +423,7 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
   caps->cuf = csi_counted('C');
   caps->cuf1 = "\x1b[C";
   caps->cud = csi_counted('B');
-  caps->nel =
-      "\x1b"
-      "E";
+  caps->nel = "\033E";
   caps->ri = "\x1bM";
   caps->full_screen_region = "\x1b[r";
   WriterState state;
@@ -445,10 +460,8 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
     std::string out;
     write_page(*caps, state, shown, backend::Screen{page, 0, 0, false}, out);
     erased |= out.find('X') != std::string::npos;
-    moved_by_lines |= out.find(
-                          "\x1b"
-                          "E") != std::string::npos ||
-                      out.find("\x1bM") != std::string::npos;
+    moved_by_lines |=
+        out.find("\033E") != std::string::npos || out.find("\x1bM") != std::string::npos;
     term.apply(out);
     ASSERT_EQ(term.error, "") << round;
     for (int r = 0; r < pc::kRows; ++r)
@@ -491,6 +504,58 @@ TEST(ScreenWriterErase, OnlyWithBackgroundColourErase) {
       EXPECT_EQ(out, "\x1b[3;2H\x1b[0m\x1b[97m\x1b[47mxxxxx\x1b[31X");
     else
       EXPECT_EQ(out, "\x1b[3;2H\x1b[0m\x1b[97m\x1b[47mxxxxx" + std::string(31, ' '));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A highlight bar of two cells moved one row: the row that wants the
+// colour in force is written first, and rows next to each other are
+// reached by a line down or up where that is shorter than the address.
+TEST(ScreenWriterOrder, TheRowWantingTheColourInForceGoesFirst) {
+  auto caps = ansi_caps(16, true);
+  caps->cuf = csi_counted('C');
+  caps->cuf1 = "\x1b[C";
+  caps->nel = "\033E";
+  caps->ri = "\x1bM";
+  constexpr uint8_t kNormal = 0x1F, kBar = 0x7F;
+  const struct {
+    const char* name;
+    int from_row, to_row;
+    std::string bytes;
+  } cases[] = {
+      {"down", 2, 3, "\033E\x1b[CCD\x1b[3;2H\x1b[44mAB"},
+      {"up", 3, 2,
+       "\x1b[3;2HAB\x1b"
+       "E\x1b[C\x1b[44mCD"},
+      {"down in the lower rows", 11, 12, "\033E\x1b[CAB\x1bM\r\x1b[C\x1b[44mCD"},
+  };
+  for (const auto& c : cases) {
+    uint16_t shown_cells[pc::kCells], page[pc::kCells];
+    for (uint16_t& cell : shown_cells) cell = Cell(kNormal, ' ');
+    auto put = [](uint16_t* cells, int row, uint8_t attr) {
+      cells[row * pc::kColumns + 1] = Cell(attr, row % 2 ? 'C' : 'A');
+      cells[row * pc::kColumns + 2] = Cell(attr, row % 2 ? 'D' : 'B');
+    };
+    put(shown_cells, c.from_row, kBar);
+    put(shown_cells, c.to_row, kNormal);
+    std::memcpy(page, shown_cells, sizeof page);
+    put(page, c.from_row, kNormal);
+    put(page, c.to_row, kBar);
+    // As just after the bar was drawn: the cursor behind it, its colour in force.
+    WriterState state;
+    state.row = c.from_row;
+    state.col = 3;
+    state.attr = kBar;
+    bool valid = true, cursor_visible = false;
+    uint8_t cursor_col = 0, cursor_row = 0;
+    std::string out;
+    write_page(*caps, state, Shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible},
+               backend::Screen{page, 0, 0, false}, out);
+    EXPECT_EQ(testing::PrintToString(out), testing::PrintToString(c.bytes)) << c.name;
+    EXPECT_EQ(std::memcmp(shown_cells, page, sizeof page), 0) << c.name;
   }
 }
 
