@@ -75,57 +75,101 @@ void append_number(std::string& out, int n) {
   while (length > 0) out += digits[--length];
 }
 
-// n columns right; empty where the terminal cannot.
-std::string right(const TermCaps& caps, int n) {
-  if (n == 1 && !caps.cuf1.empty()) return caps.cuf1;
-  return counted(caps.cuf, n);
+int digits(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
 }
 
-// The shortest way there: along the row (right from here, or back to its
-// start and right from there), after a move a few rows down or up where the
-// terminal has one, or the absolute move.
-std::string move_string(const TermCaps& caps, const WriterState& state, int row, int col) {
-  std::string best = counted(caps.cup, row, col);
-  if (state.row < 0 || state.col < 0 || right(caps, 1).empty()) return best;
-  auto offer = [&](const std::string& prefix, int from) {
-    if (prefix.size() >= best.size()) return;
-    std::string move = prefix;
-    if (col > from) {
-      std::string forward = right(caps, col - from);
-      if (forward.empty()) return;
-      move += forward;
-    } else if (col < from) {
-      move += '\r';
-      if (col > 0) {
-        std::string forward = right(caps, col);
-        if (forward.empty()) return;
-        move += forward;
-      }
-    }
-    if (!move.empty() && move.size() < best.size()) best = std::move(move);
+// The length of counted(cap, a, b); -1 where the terminal has none.
+int counted_size(const CountedCap& cap, int a, int b = 0) {
+  if (cap.csi_final == 0)
+    return cap.expand ? static_cast<int>(cap.expand(cap.format, a, b).size()) : -1;
+  return 3 + digits(a + cap.base) + (cap.two ? 1 + digits(b + cap.base) : 0);
+}
+
+// n columns right; -1 where the terminal cannot.
+int right_size(const TermCaps& caps, int n) {
+  if (n == 1 && !caps.cuf1.empty()) return static_cast<int>(caps.cuf1.size());
+  return counted_size(caps.cuf, n);
+}
+
+void add_right(const TermCaps& caps, int n, std::string& out) {
+  if (n == 1 && !caps.cuf1.empty())
+    out += caps.cuf1;
+  else
+    out += counted(caps.cuf, n);
+}
+
+// A way to the cell: some lines down or up (or none), then along the row
+// from column `from`: right, or back to its start and right from there.
+struct Move {
+  enum Lines { kAbsolute, kNone, kNel, kCud, kRi } lines = kAbsolute;
+  int count = 0;  // lines
+  int from = 0;
+  int size = 0;
+};
+
+int along_size(const TermCaps& caps, int from, int col) {
+  if (col == from) return 0;
+  if (col > from) return right_size(caps, col - from);
+  if (col == 0) return 1;
+  int forward = right_size(caps, col);
+  return forward < 0 ? -1 : 1 + forward;
+}
+
+// The shortest way there: along the row, after a move a few rows down or
+// up where the terminal has one, or the absolute move.
+Move plan_move(const TermCaps& caps, const WriterState& state, int row, int col) {
+  Move best;
+  best.size = counted_size(caps.cup, row, col);
+  if (state.row < 0 || state.col < 0 || right_size(caps, 1) < 0) return best;
+  auto offer = [&](Move::Lines lines, int count, int lines_size, int from) {
+    int along = along_size(caps, from, col);
+    if (along < 0 || lines_size + along == 0 || lines_size + along >= best.size) return;
+    best = Move{lines, count, from, lines_size + along};
   };
   constexpr int kFewRows = 3;
   int down = row - state.row;
+  int nel = static_cast<int>(caps.nel.size()), ri = static_cast<int>(caps.ri.size());
   if (down == 0) {
-    offer("", state.col);
+    offer(Move::kNone, 0, 0, state.col);
   } else if (down > 0) {
-    if (!caps.nel.empty() && down <= kFewRows) {
-      std::string lines;
-      for (int n = 0; n < down; ++n) lines += caps.nel;
-      offer(lines, 0);
-    }
-    if (caps.cud.available()) offer(counted(caps.cud, down), state.col);
-  } else if (!caps.ri.empty() && -down <= kFewRows) {
-    std::string lines;
-    for (int n = 0; n < -down; ++n) lines += caps.ri;
-    offer(lines, state.col);
+    if (nel > 0 && down <= kFewRows) offer(Move::kNel, down, nel * down, 0);
+    if (caps.cud.available()) offer(Move::kCud, down, counted_size(caps.cud, down), state.col);
+  } else if (ri > 0 && -down <= kFewRows) {
+    offer(Move::kRi, -down, ri * -down, state.col);
   }
   return best;
 }
 
+void add_move(const TermCaps& caps, const Move& move, int row, int col, std::string& out) {
+  switch (move.lines) {
+    case Move::kAbsolute: out += counted(caps.cup, row, col); return;
+    case Move::kNone: break;
+    case Move::kNel:
+      for (int n = 0; n < move.count; ++n) out += caps.nel;
+      break;
+    case Move::kCud: out += counted(caps.cud, move.count); break;
+    case Move::kRi:
+      for (int n = 0; n < move.count; ++n) out += caps.ri;
+      break;
+  }
+  if (col > move.from) {
+    add_right(caps, col - move.from, out);
+  } else if (col < move.from) {
+    out += '\r';
+    if (col > 0) add_right(caps, col, out);
+  }
+}
+
+size_t move_size(const TermCaps& caps, const WriterState& state, int row, int col) {
+  return static_cast<size_t>(plan_move(caps, state, row, col).size);
+}
+
 void move_to(const TermCaps& caps, WriterState& state, int row, int col, std::string& out) {
   if (state.row == row && state.col == col) return;
-  out += move_string(caps, state, row, col);
+  add_move(caps, plan_move(caps, state, row, col), row, col, out);
   state.row = row;
   state.col = col;
 }
@@ -239,7 +283,7 @@ void write_row(const TermCaps& caps, WriterState& state, bool full, int row, con
         same_attr = (cells[c] >> 8) == state.attr;
         cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
       }
-      if (same_attr && cost < move_string(caps, state, row, col).size()) {
+      if (same_attr && cost < move_size(caps, state, row, col)) {
         for (int c = state.col; c < col; ++c) out += glyph(caps, static_cast<uint8_t>(cells[c]));
         state.col = col;
       }
@@ -254,7 +298,7 @@ size_t cursor_move_size(const TermCaps& caps, const WriterState& state,
                         const backend::Screen& screen) {
   if (!screen.cursor_visible) return 0;
   if (state.row == screen.cursor_row && state.col == screen.cursor_col) return 0;
-  return move_string(caps, state, screen.cursor_row, screen.cursor_col).size();
+  return move_size(caps, state, screen.cursor_row, screen.cursor_col);
 }
 
 // A few changed rows, as a highlight move makes, are tried in each order
