@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/terminal/cp437.h"
 
@@ -62,22 +63,113 @@ void set_attr(const TermCaps& caps, WriterState& state, int attr, std::string& o
   state.attr = attr;
 }
 
-// The shortest way there along the row: right from here, or back to its
-// start and right from there; else the absolute move.
-std::string move_string(const TermCaps& caps, const WriterState& state, int row, int col) {
-  const std::string& cup = caps.cup[row][col];
-  if (state.row != row || state.col < 0 || col == state.col || caps.cuf[1].empty()) return cup;
-  if (col > state.col) {
-    const std::string& cuf = caps.cuf[col - state.col];
-    return cuf.size() < cup.size() ? cuf : cup;
+void append_number(std::string& out, int n) {
+  char digits[12];
+  int length = 0;
+  unsigned value = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+  do {
+    digits[length++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  if (n < 0) out += '-';
+  while (length > 0) out += digits[--length];
+}
+
+int digits(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
+// The length of counted(cap, a, b); -1 where the terminal has none.
+int counted_size(const CountedCap& cap, int a, int b = 0) {
+  if (cap.csi_final == 0)
+    return cap.expand ? static_cast<int>(cap.expand(cap.format, a, b).size()) : -1;
+  return 3 + digits(a + cap.base) + (cap.two ? 1 + digits(b + cap.base) : 0);
+}
+
+// n columns right; -1 where the terminal cannot.
+int right_size(const TermCaps& caps, int n) {
+  if (n == 1 && !caps.cuf1.empty()) return static_cast<int>(caps.cuf1.size());
+  return counted_size(caps.cuf, n);
+}
+
+void add_right(const TermCaps& caps, int n, std::string& out) {
+  if (n == 1 && !caps.cuf1.empty())
+    out += caps.cuf1;
+  else
+    out += counted(caps.cuf, n);
+}
+
+// A way to the cell: some lines down or up (or none), then along the row
+// from column `from`: right, or back to its start and right from there.
+struct Move {
+  enum Lines { kAbsolute, kNone, kNel, kCud, kRi } lines = kAbsolute;
+  int count = 0;  // lines
+  int from = 0;
+  int size = 0;
+};
+
+int along_size(const TermCaps& caps, int from, int col) {
+  if (col == from) return 0;
+  if (col > from) return right_size(caps, col - from);
+  if (col == 0) return 1;
+  int forward = right_size(caps, col);
+  return forward < 0 ? -1 : 1 + forward;
+}
+
+// The shortest way there: along the row, after a move a few rows down or
+// up where the terminal has one, or the absolute move.
+Move plan_move(const TermCaps& caps, const WriterState& state, int row, int col) {
+  Move best;
+  best.size = counted_size(caps.cup, row, col);
+  if (state.row < 0 || state.col < 0 || right_size(caps, 1) < 0) return best;
+  auto offer = [&](Move::Lines lines, int count, int lines_size, int from) {
+    int along = along_size(caps, from, col);
+    if (along < 0 || lines_size + along == 0 || lines_size + along >= best.size) return;
+    best = Move{lines, count, from, lines_size + along};
+  };
+  constexpr int kFewRows = 3;
+  int down = row - state.row;
+  int nel = static_cast<int>(caps.nel.size()), ri = static_cast<int>(caps.ri.size());
+  if (down == 0) {
+    offer(Move::kNone, 0, 0, state.col);
+  } else if (down > 0) {
+    if (nel > 0 && down <= kFewRows) offer(Move::kNel, down, nel * down, 0);
+    if (caps.cud.available()) offer(Move::kCud, down, counted_size(caps.cud, down), state.col);
+  } else if (ri > 0 && -down <= kFewRows) {
+    offer(Move::kRi, -down, ri * -down, state.col);
   }
-  std::string back = "\r" + (col > 0 ? caps.cuf[col] : std::string());
-  return back.size() < cup.size() ? back : cup;
+  return best;
+}
+
+void add_move(const TermCaps& caps, const Move& move, int row, int col, std::string& out) {
+  switch (move.lines) {
+    case Move::kAbsolute: out += counted(caps.cup, row, col); return;
+    case Move::kNone: break;
+    case Move::kNel:
+      for (int n = 0; n < move.count; ++n) out += caps.nel;
+      break;
+    case Move::kCud: out += counted(caps.cud, move.count); break;
+    case Move::kRi:
+      for (int n = 0; n < move.count; ++n) out += caps.ri;
+      break;
+  }
+  if (col > move.from) {
+    add_right(caps, col - move.from, out);
+  } else if (col < move.from) {
+    out += '\r';
+    if (col > 0) add_right(caps, col, out);
+  }
+}
+
+size_t move_size(const TermCaps& caps, const WriterState& state, int row, int col) {
+  return static_cast<size_t>(plan_move(caps, state, row, col).size);
 }
 
 void move_to(const TermCaps& caps, WriterState& state, int row, int col, std::string& out) {
   if (state.row == row && state.col == col) return;
-  out += move_string(caps, state, row, col);
+  add_move(caps, plan_move(caps, state, row, col), row, col, out);
   state.row = row;
   state.col = col;
 }
@@ -113,7 +205,8 @@ bool try_erase(const TermCaps& caps, WriterState& state, bool full, int row, int
     if (!full && cells[c] == was[c] && !blank) return false;
     if (blank && (full || cells[c] != was[c])) ++blanks;
   }
-  const std::string& erase = caps.ech[last + 1 - col];
+  if (blanks <= 3) return false;  // no erase is that short
+  std::string erase = counted(caps.ech, last + 1 - col);
   if (static_cast<int>(erase.size()) + 2 >= blanks) return false;
   move_to(caps, state, row, col, out);
   set_attr(caps, state, cells[col] >> 8, out);
@@ -122,6 +215,26 @@ bool try_erase(const TermCaps& caps, WriterState& state, bool full, int row, int
 }
 
 }  // namespace
+
+CountedCap csi_counted(char final, int base, bool two) {
+  CountedCap cap;
+  cap.csi_final = final;
+  cap.base = base;
+  cap.two = two;
+  return cap;
+}
+
+std::string counted(const CountedCap& cap, int a, int b) {
+  if (cap.csi_final == 0) return cap.expand ? cap.expand(cap.format, a, b) : std::string();
+  std::string out = "\x1b[";
+  append_number(out, a + cap.base);
+  if (cap.two) {
+    out += ';';
+    append_number(out, b + cap.base);
+  }
+  out += cap.csi_final;
+  return out;
+}
 
 std::string_view glyph(const TermCaps& caps, uint8_t code) {
   if (caps.utf8) return cp437_utf8(code);
@@ -135,56 +248,131 @@ std::string_view glyph(const TermCaps& caps, uint8_t code) {
   return std::string_view(&table.c[code], 1);
 }
 
+namespace {
+
+// Appends what turns the shown row into the screen's, the whole row when
+// full.
+void write_row(const TermCaps& caps, WriterState& state, bool full, int row, const uint16_t* cells,
+               uint16_t* was, std::string& out) {
+  bool can_erase = caps.bce && caps.ech.available();
+  int last = -1;  // the row's last cell to change
+  for (int col = 0; col < pc::kColumns; ++col)
+    if (full || cells[col] != was[col]) last = col;
+  // Cells from the cursor up to erased_end that an erase has blanked in
+  // the background erased_bg.
+  int erased_end = -1, erased_bg = -1;
+  for (int col = 0; col <= last; ++col) {
+    if (!full && cells[col] == was[col]) continue;
+    if (col < erased_end && is_blank(cells[col]) && background(cells[col]) == erased_bg) {
+      was[col] = cells[col];
+      continue;
+    }
+    if (can_erase && col >= erased_end && is_blank(cells[col]) &&
+        try_erase(caps, state, full, row, col, last, cells, was, out)) {
+      erased_end = last + 1;
+      erased_bg = background(cells[col]);
+      was[col] = cells[col];
+      continue;
+    }
+    if (state.row == row && state.col >= 0 && state.col < col) {
+      // A short run of unchanged cells in the current colour costs less
+      // written again than a cursor move.
+      size_t cost = 0;
+      bool same_attr = true;
+      for (int c = state.col; c < col && same_attr; ++c) {
+        same_attr = (cells[c] >> 8) == state.attr;
+        cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
+      }
+      if (same_attr && cost < move_size(caps, state, row, col)) {
+        for (int c = state.col; c < col; ++c) out += glyph(caps, static_cast<uint8_t>(cells[c]));
+        state.col = col;
+      }
+    }
+    move_to(caps, state, row, col, out);
+    put_cell(caps, state, cells[col], out);
+    was[col] = cells[col];
+  }
+}
+
+size_t cursor_move_size(const TermCaps& caps, const WriterState& state,
+                        const backend::Screen& screen) {
+  if (!screen.cursor_visible) return 0;
+  if (state.row == screen.cursor_row && state.col == screen.cursor_col) return 0;
+  return move_size(caps, state, screen.cursor_row, screen.cursor_col);
+}
+
+// A few changed rows, as a highlight move makes, are tried in each order
+// that starts with one of them and goes on from the top; the shortest wins.
+// Starting where the colour in force is wanted, or next to the cursor,
+// saves an SGR or a move.
+constexpr int kRowsToOrder = 4;
+
+void write_changed_rows(const TermCaps& caps, WriterState& state, const Shown& shown,
+                        const backend::Screen& screen, std::string& out) {
+  int changed[pc::kRows], count = 0;
+  for (int row = 0; row < pc::kRows; ++row)
+    if (std::memcmp(screen.cells + row * pc::kColumns, shown.cells + row * pc::kColumns,
+                    sizeof(uint16_t) * pc::kColumns) != 0)
+      changed[count++] = row;
+  if (count < 2 || count > kRowsToOrder) {
+    for (int i = 0; i < count; ++i)
+      write_row(caps, state, false, changed[i], screen.cells + changed[i] * pc::kColumns,
+                shown.cells + changed[i] * pc::kColumns, out);
+    return;
+  }
+  struct Trial {
+    std::string out;
+    WriterState state;
+    int order[kRowsToOrder];
+    uint16_t rows[kRowsToOrder][pc::kColumns];
+  };
+  Trial trials[2];
+  int best = -1;
+  size_t best_cost = 0;
+  for (int first = 0; first < count; ++first) {
+    Trial& trial = trials[best == 0 ? 1 : 0];
+    trial.out.clear();
+    trial.state = state;
+    int n = 0;
+    trial.order[n++] = changed[first];
+    for (int i = 0; i < count; ++i)
+      if (i != first) trial.order[n++] = changed[i];
+    for (int i = 0; i < count; ++i) {
+      int row = trial.order[i];
+      std::memcpy(trial.rows[i], shown.cells + row * pc::kColumns, sizeof trial.rows[i]);
+      write_row(caps, trial.state, false, row, screen.cells + row * pc::kColumns, trial.rows[i],
+                trial.out);
+    }
+    size_t cost = trial.out.size() + cursor_move_size(caps, trial.state, screen);
+    if (best < 0 || cost < best_cost) {
+      best = static_cast<int>(&trial - trials);
+      best_cost = cost;
+    }
+  }
+  const Trial& chosen = trials[best];
+  out += chosen.out;
+  state = chosen.state;
+  for (int i = 0; i < count; ++i)
+    std::memcpy(shown.cells + chosen.order[i] * pc::kColumns, chosen.rows[i],
+                sizeof chosen.rows[i]);
+}
+
+}  // namespace
+
 void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
                 const backend::Screen& screen, std::string& out) {
   bool full = !*shown.valid;
   if (full) {
     out += caps.sgr0;
+    out += caps.full_screen_region;
     out += caps.clear;
     state.attr = WriterState::kReset;
     state.row = state.col = -1;
-  }
-  bool can_erase = caps.bce && !caps.ech[1].empty();
-  for (int row = 0; row < pc::kRows; ++row) {
-    const uint16_t* cells = screen.cells + row * pc::kColumns;
-    uint16_t* was = shown.cells + row * pc::kColumns;
-    int last = -1;  // the row's last cell to change
-    for (int col = 0; col < pc::kColumns; ++col)
-      if (full || cells[col] != was[col]) last = col;
-    // Cells from the cursor up to erased_end that an erase has blanked in
-    // the background erased_bg.
-    int erased_end = -1, erased_bg = -1;
-    for (int col = 0; col <= last; ++col) {
-      if (!full && cells[col] == was[col]) continue;
-      if (col < erased_end && is_blank(cells[col]) && background(cells[col]) == erased_bg) {
-        was[col] = cells[col];
-        continue;
-      }
-      if (can_erase && col >= erased_end && is_blank(cells[col]) &&
-          try_erase(caps, state, full, row, col, last, cells, was, out)) {
-        erased_end = last + 1;
-        erased_bg = background(cells[col]);
-        was[col] = cells[col];
-        continue;
-      }
-      if (state.row == row && state.col >= 0 && state.col < col) {
-        // A short run of unchanged cells in the current colour costs less
-        // written again than a cursor move.
-        size_t cost = 0;
-        bool same_attr = true;
-        for (int c = state.col; c < col && same_attr; ++c) {
-          same_attr = (cells[c] >> 8) == state.attr;
-          cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
-        }
-        if (same_attr && cost < move_string(caps, state, row, col).size()) {
-          for (int c = state.col; c < col; ++c) out += glyph(caps, static_cast<uint8_t>(cells[c]));
-          state.col = col;
-        }
-      }
-      move_to(caps, state, row, col, out);
-      put_cell(caps, state, cells[col], out);
-      was[col] = cells[col];
-    }
+    for (int row = 0; row < pc::kRows; ++row)
+      write_row(caps, state, true, row, screen.cells + row * pc::kColumns,
+                shown.cells + row * pc::kColumns, out);
+  } else {
+    write_changed_rows(caps, state, shown, screen, out);
   }
   *shown.valid = true;
 
@@ -258,12 +446,6 @@ std::unique_ptr<TermCaps> ansi_caps(int colors, bool utf8) {
   for (int n = 0; n < 8; ++n) {
     std::snprintf(buffer, sizeof buffer, "\x1b[%dm", 40 + n);
     caps->setab[n] = buffer;
-  }
-  for (int row = 0; row < pc::kRows; ++row) {
-    for (int col = 0; col < pc::kColumns; ++col) {
-      std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", row + 1, col + 1);
-      caps->cup[row][col] = buffer;
-    }
   }
   return caps;
 }

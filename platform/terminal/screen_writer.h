@@ -13,21 +13,47 @@
 
 namespace terminal {
 
-// The control strings of one terminal, already expanded.
+// A control string with counts: a cursor address, a number of cells or
+// rows. Nearly every terminal takes these as ESC [ count (; count) and a
+// final byte, which is written here as needed; any other form is expanded
+// by the terminal library each time. Nothing is tabulated: every process
+// of the session holds one of these.
+struct CountedCap {
+  char csi_final = 0;  // the ESC [ form with this final byte; 0: another form or none
+  int base = 0;        // added to each count (1 where the terminal counts from 1)
+  bool two = false;    // two counts, "a;b"
+  std::string format;  // the terminal library's string, for the other forms
+  std::string (*expand)(const std::string& format, int a, int b) = nullptr;
+  bool available() const { return csi_final != 0 || expand != nullptr; }
+};
+
+CountedCap csi_counted(char final, int base = 0, bool two = false);
+
+// The string of a counted capability for these counts; empty where the
+// terminal has none.
+std::string counted(const CountedCap& cap, int a, int b = 0);
+
+// The control strings of one terminal.
 struct TermCaps {
   int colors = 8;    // 8: bright foregrounds come from bold
   bool utf8 = true;  // glyphs as UTF-8, else the nearest ASCII
   std::string sgr0, bold, blink, civis, cnorm, clear;
   std::string setaf[16];  // ANSI colour numbers
   std::string setab[8];
-  std::string cup[pc::kRows][pc::kColumns];
+  CountedCap cup = csi_counted('H', 1, true);  // row, column from 0
   // What terminfo offers beyond that (empty where it does not): erasing n
   // characters, which fills them with the background in force only with bce;
   // moving n columns right; colour strings that are plain SGR, so that two
   // in a row can go as one.
   bool bce = false;
-  std::string ech[pc::kColumns + 1];
-  std::string cuf[pc::kColumns + 1];
+  CountedCap ech, cuf;
+  std::string cuf1;
+  // Down a row to its first column, up a row in the same column, down n
+  // rows: exact only while no scroll region narrows the screen, so a full
+  // redraw first widens it again where the terminal has regions.
+  std::string nel, ri;
+  CountedCap cud;
+  std::string full_screen_region;
   bool sgr_combines = false;
 };
 

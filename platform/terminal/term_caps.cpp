@@ -36,6 +36,37 @@ void take(std::string& into, const char* name) {
   if (const char* value = string_cap(name)) into = unpadded(value);
 }
 
+std::string expand(const std::string& format, int a, int b) {
+  return unpadded(tiparm(format.c_str(), a, b));
+}
+
+// A counted capability as the ESC [ form where it gives exactly those
+// strings for every count the page needs, else as terminfo's own string.
+void take_counted(CountedCap& into, const char* name, bool two, int first_max, int second_max) {
+  const char* value = string_cap(name);
+  if (value == nullptr) return;
+  CountedCap cap;
+  cap.format = value;
+  cap.expand = expand;
+  std::string probe = expand(cap.format, first_max, two ? second_max : 0);
+  if (probe.size() > 3 && probe.compare(0, 2, "\x1b[") == 0) {
+    for (int base : {0, 1}) {
+      CountedCap csi = csi_counted(probe.back(), base, two);
+      csi.format = cap.format;
+      bool same = true;
+      int first_min = two ? 0 : 1;
+      for (int a = first_min; a <= first_max && same; ++a)
+        for (int b = 0; b <= (two ? second_max : 0) && same; ++b)
+          same = counted(csi, a, b) == expand(cap.format, a, b);
+      if (same) {
+        into = csi;
+        return;
+      }
+    }
+  }
+  into = cap;
+}
+
 }  // namespace
 
 std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
@@ -56,13 +87,28 @@ std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
     for (int n = 0; n < 8; ++n) caps->setab[n] = unpadded(tiparm(setab, n));
   }
   caps->bce = tigetflag("bce") > 0;
-  if (const char* ech = string_cap("ech")) {
-    for (int n = 1; n <= pc::kColumns; ++n) caps->ech[n] = unpadded(tiparm(ech, n));
+  take_counted(caps->ech, "ech", false, pc::kColumns, 0);
+  take_counted(caps->cuf, "cuf", false, pc::kColumns, 0);
+  take(caps->cuf1, "cuf1");
+  // Only the ECMA-48 controls, and a newline (both bytes), move as the
+  // writer needs; terminfo's nel may also scroll.
+  std::string nel, ri;
+  take(nel, "nel");
+  take(ri, "ri");
+  if (nel == "\033E" || nel == "\r\n") caps->nel = nel;
+  if (ri == "\x1bM") caps->ri = ri;
+  take_counted(caps->cud, "cud", false, pc::kRows - 1, 0);
+  if (string_cap("csr") != nullptr) {
+    CountedCap region;
+    take_counted(region, "csr", true, pc::kRows - 1, pc::kRows - 1);
+    if (region.csi_final == 'r' && region.base == 1) {
+      caps->full_screen_region = "\x1b[r";
+    } else {
+      caps->nel.clear();
+      caps->ri.clear();
+      caps->cud = CountedCap{};
+    }
   }
-  if (const char* cuf = string_cap("cuf")) {
-    for (int n = 1; n <= pc::kColumns; ++n) caps->cuf[n] = unpadded(tiparm(cuf, n));
-  }
-  if (const char* cuf1 = string_cap("cuf1")) caps->cuf[1] = unpadded(cuf1);
   auto plain_sgr = [](const std::string& s) {
     if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
     for (size_t i = 2; i + 1 < s.size(); ++i)
@@ -73,12 +119,7 @@ std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
   for (int n = 0; n < caps->colors; ++n) caps->sgr_combines &= plain_sgr(caps->setaf[n]);
   for (int n = 0; n < 8; ++n) caps->sgr_combines &= plain_sgr(caps->setab[n]);
   caps->sgr_combines &= plain_sgr(caps->bold) && plain_sgr(caps->blink);
-  if (const char* cup = string_cap("cup")) {
-    for (int row = 0; row < pc::kRows; ++row) {
-      for (int col = 0; col < pc::kColumns; ++col)
-        caps->cup[row][col] = unpadded(tiparm(cup, row, col));
-    }
-  }
+  take_counted(caps->cup, "cup", true, pc::kRows - 1, pc::kColumns - 1);
   del_curterm(cur_term);
   return caps;
 }

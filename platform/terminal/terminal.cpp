@@ -530,7 +530,8 @@ class TerminalBackend : public backend::Backend {
     // Without a valid page (the small-terminal notice) there is no page
     // cursor to go to, but the cursor must not stay hidden.
     if (hw.shown_valid)
-      out += caps_->cup[hw.shown_cursor_row % pc::kRows][hw.shown_cursor_col % pc::kColumns];
+      out +=
+          counted(caps_->cup, hw.shown_cursor_row % pc::kRows, hw.shown_cursor_col % pc::kColumns);
     out += caps_->cnorm;
     write_all(g_out_fd, out.data(), out.size());
     hw.shown_cursor_visible = true;

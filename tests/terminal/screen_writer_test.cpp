@@ -212,7 +212,8 @@ TEST_F(WriterFixture, SmallTerminalNoticeWrapsToTheWidth) {
     }
     std::string joined;
     for (const std::string& line : lines) {
-      EXPECT_LE(static_cast<int>(line.size()), c.columns) << c.columns << "x" << c.rows << ": " << line;
+      EXPECT_LE(static_cast<int>(line.size()), c.columns)
+          << c.columns << "x" << c.rows << ": " << line;
       joined += line;
     }
     EXPECT_LE(static_cast<int>(lines.size()), c.rows) << c.columns << "x" << c.rows;
@@ -256,8 +257,11 @@ TEST(TermCaps, TerminfoXterm256) {
   EXPECT_EQ(caps->setaf[4], "\x1b[34m");
   EXPECT_EQ(caps->setaf[12], "\x1b[94m");
   EXPECT_EQ(caps->setab[7], "\x1b[47m");
-  EXPECT_EQ(caps->cup[0][0], "\x1b[1;1H");
-  EXPECT_EQ(caps->cup[24][79], "\x1b[25;80H");
+  EXPECT_EQ(counted(caps->cup, 0, 0), "\x1b[1;1H");
+  EXPECT_EQ(counted(caps->cup, 24, 79), "\x1b[25;80H");
+  EXPECT_EQ(counted(caps->ech, 36), "\x1b[36X");
+  EXPECT_EQ(counted(caps->cuf, 80), "\x1b[80C");
+  EXPECT_EQ(caps->cuf1, "\x1b[C");
   EXPECT_EQ(caps->civis, "\x1b[?25l");
 }
 
@@ -266,13 +270,44 @@ TEST(TermCaps, UnknownTerminalFallsBackToAnsi) {
   EXPECT_EQ(caps->colors, 8);
   EXPECT_FALSE(caps->utf8);
   EXPECT_EQ(caps->setaf[1], "\x1b[31m");
-  EXPECT_EQ(caps->cup[2][3], "\x1b[3;4H");
+  EXPECT_EQ(counted(caps->cup, 2, 3), "\x1b[3;4H");
+}
+
+// A cursor address that is not of the ESC [ form comes from terminfo's own
+// string.
+TEST(TermCaps, OtherFormsOfCursorAddress) {
+  auto caps = terminfo_caps("vt52", true);
+  if (caps->cup.format.empty()) GTEST_SKIP() << "no terminfo entry for vt52";
+  EXPECT_EQ(counted(caps->cup, 3, 4), "\x1bY#$");
+  EXPECT_EQ(counted(caps->cup, 24, 79), "\x1bY8o");
+}
+
+// Moves a line down or up only as the ECMA-48 controls or a newline, and
+// with scroll regions only where a full redraw can widen them again.
+TEST(TermCaps, LineMovesOnlyWhereExact) {
+  const struct {
+    const char* term;
+    const char *nel, *ri, *region;
+  } cases[] = {
+      {"xterm-256color", "\033E", "\x1bM", "\x1b[r"},
+      {"linux", "\r\n", "\x1bM", "\x1b[r"},
+      {"ansi", "", "", ""},  // its nel scrolls the screen
+  };
+  for (const auto& c : cases) {
+    auto caps = terminfo_caps(c.term, true);
+    if (caps->cup.format.empty()) continue;  // no terminfo entry here
+    EXPECT_EQ(caps->nel, c.nel) << c.term;
+    EXPECT_EQ(caps->ri, c.ri) << c.term;
+    EXPECT_EQ(caps->full_screen_region, c.region) << c.term;
+  }
 }
 
 TEST(TermCaps, PaddingIsNotWritten) {
   auto caps = terminfo_caps("vt100", true);
-  if (caps->cup[0][0].empty()) GTEST_SKIP();
-  for (const std::string* s : {&caps->cup[3][4], &caps->sgr0, &caps->bold, &caps->clear}) {
+  if (caps->colors < 8 || caps->cup.format.empty()) GTEST_SKIP() << "no terminfo entry for vt100";
+  std::string cup = counted(caps->cup, 3, 4);
+  EXPECT_EQ(cup, "\x1b[4;5H");
+  for (const std::string* s : {&cup, &caps->sgr0, &caps->bold, &caps->clear}) {
     EXPECT_EQ(s->find("$<"), std::string::npos) << testing::PrintToString(*s);
   }
 }
@@ -298,6 +333,12 @@ struct ModelTerminal {
     for (size_t i = 0; i < out.size() && error.empty();) {
       if (out.compare(i, 3, "\x1b(B") == 0) {
         i += 3;
+      } else if (out.compare(i, 2, "\033E") == 0 || out.compare(i, 2, "\x1bM") == 0) {
+        bool down = out[i + 1] == 'E';
+        if (row == (down ? pc::kRows - 1 : 0)) error = "a line move that scrolls";
+        row += down ? 1 : -1;
+        if (down) col = 0;
+        i += 2;
       } else if (out[i] == '\r') {
         col = 0;
         ++i;
@@ -312,8 +353,10 @@ struct ModelTerminal {
         i = end + 1;
       } else {
         size_t length = (out[i] & 0x80) == 0 ? 1 : (out[i] & 0xE0) == 0xC0 ? 2 : 3;
-        if (col >= pc::kColumns) error = "glyph past the last column";
-        else cells[row][col++] = Cell{out.substr(i, length), fg, bg, bold, blink};
+        if (col >= pc::kColumns)
+          error = "glyph past the last column";
+        else
+          cells[row][col++] = Cell{out.substr(i, length), fg, bg, bold, blink};
         i += length;
       }
     }
@@ -330,8 +373,14 @@ struct ModelTerminal {
         row = (n.size() > 0 && n[0] ? n[0] : 1) - 1;
         col = (n.size() > 1 && n[1] ? n[1] : 1) - 1;
         break;
-      case 'C':
-        col += n[0] ? n[0] : 1;
+      case 'C': col += n[0] ? n[0] : 1; break;
+      case 'B':
+        row += n[0] ? n[0] : 1;
+        if (row >= pc::kRows) error = "down past the page";
+        break;
+      case 'r':  // the scroll region back to the whole screen
+        if (!params.empty()) error = "a scroll region";
+        row = col = 0;
         break;
       case 'X':
         for (int c = col; c < col + (n[0] ? n[0] : 1) && c < pc::kColumns; ++c)
@@ -343,17 +392,23 @@ struct ModelTerminal {
         break;
       case 'm':
         for (int v : n) {
-          if (v == 0) fg = bg = -1, bold = blink = false;
-          else if (v == 1) bold = true;
-          else if (v == 5) blink = true;
-          else if (v >= 30 && v <= 37) fg = v - 30;
-          else if (v >= 90 && v <= 97) fg = v - 90 + 8;
-          else if (v >= 40 && v <= 47) bg = v - 40;
-          else error = "SGR " + std::to_string(v);
+          if (v == 0)
+            fg = bg = -1, bold = blink = false;
+          else if (v == 1)
+            bold = true;
+          else if (v == 5)
+            blink = true;
+          else if (v >= 30 && v <= 37)
+            fg = v - 30;
+          else if (v >= 90 && v <= 97)
+            fg = v - 90 + 8;
+          else if (v >= 40 && v <= 47)
+            bg = v - 40;
+          else
+            error = "SGR " + std::to_string(v);
         }
         break;
-      default:
-        error = std::string("control ") + final;
+      default: error = std::string("control ") + final;
     }
   }
 };
@@ -364,10 +419,13 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
   auto caps = ansi_caps(16, true);
   caps->bce = true;
   caps->sgr_combines = true;
-  for (int n = 1; n <= pc::kColumns; ++n) {
-    caps->ech[n] = "\x1b[" + std::to_string(n) + "X";
-    caps->cuf[n] = "\x1b[" + std::to_string(n) + "C";
-  }
+  caps->ech = csi_counted('X');
+  caps->cuf = csi_counted('C');
+  caps->cuf1 = "\x1b[C";
+  caps->cud = csi_counted('B');
+  caps->nel = "\033E";
+  caps->ri = "\x1bM";
+  caps->full_screen_region = "\x1b[r";
   WriterState state;
   uint16_t shown_cells[pc::kCells] = {};
   bool valid = false;
@@ -384,18 +442,26 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
   };
   const uint8_t attrs[] = {0x1F, 0x7F, 0x1A, 0x7A, 0x30, 0x4C, 0x8E, 0x07};
   const char chars[] = {' ', ' ', ' ', '\0', 'a', 'Z', '1', ',', '.'};
-  bool erased = false;
+  bool erased = false, moved_by_lines = false;
   for (int round = 0; round < 300; ++round) {
-    // A run of cells in one attribute, mostly blanks, as the screens have.
-    int row = static_cast<int>(random(pc::kRows)), left = static_cast<int>(random(pc::kColumns));
-    int length = 1 + static_cast<int>(random(pc::kColumns - left));
-    uint8_t attr = attrs[random(sizeof attrs)];
-    for (int c = left; c < left + length; ++c)
-      page[row * pc::kColumns + c] = Cell(attr, chars[random(sizeof chars)]);
+    // Runs of cells in one attribute, mostly blanks, as the screens have;
+    // often in rows next to each other, as a highlight moves.
+    int runs = 1 + static_cast<int>(random(3));
+    int row = static_cast<int>(random(pc::kRows));
+    for (int run = 0; run < runs; ++run) {
+      if (run > 0) row = random(2) ? (row + 1) % pc::kRows : static_cast<int>(random(pc::kRows));
+      int left = static_cast<int>(random(pc::kColumns));
+      int length = 1 + static_cast<int>(random(pc::kColumns - left));
+      uint8_t attr = attrs[random(sizeof attrs)];
+      for (int c = left; c < left + length; ++c)
+        page[row * pc::kColumns + c] = Cell(attr, chars[random(sizeof chars)]);
+    }
     if (random(40) == 0) valid = false;
     std::string out;
     write_page(*caps, state, shown, backend::Screen{page, 0, 0, false}, out);
     erased |= out.find('X') != std::string::npos;
+    moved_by_lines |=
+        out.find("\033E") != std::string::npos || out.find("\x1bM") != std::string::npos;
     term.apply(out);
     ASSERT_EQ(term.error, "") << round;
     for (int r = 0; r < pc::kRows; ++r)
@@ -404,7 +470,8 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
         const ModelTerminal::Cell& t = term.cells[r][c];
         uint8_t ch = static_cast<uint8_t>(cell);
         bool blank = ch == ' ' || ch == 0;
-        ASSERT_EQ(t.glyph, blank ? " " : std::string(glyph(*caps, ch))) << round << " at " << c << "," << r;
+        ASSERT_EQ(t.glyph, blank ? " " : std::string(glyph(*caps, ch)))
+            << round << " at " << c << "," << r;
         ASSERT_EQ(t.bg, kAnsiColour[(cell >> 12) & 7]) << round << " at " << c << "," << r;
         if (!blank) {
           ASSERT_EQ(t.fg, kAnsiColour[(cell >> 8) & 7] + ((cell >> 8) & 8)) << round;
@@ -413,13 +480,14 @@ TEST(ScreenWriterErase, TheTerminalShowsThePageThroughChanges) {
       }
   }
   EXPECT_TRUE(erased) << "the runs of blanks went as erases";
+  EXPECT_TRUE(moved_by_lines) << "rows reached by moves a line down or up";
 }
 
 TEST(ScreenWriterErase, OnlyWithBackgroundColourErase) {
   for (bool bce : {true, false}) {
     auto caps = ansi_caps(16, true);
     caps->bce = bce;
-    for (int n = 1; n <= pc::kColumns; ++n) caps->ech[n] = "\x1b[" + std::to_string(n) + "X";
+    caps->ech = csi_counted('X');
     WriterState state;
     uint16_t shown_cells[pc::kCells];
     for (uint16_t& cell : shown_cells) cell = Cell(0x1F, ' ');
@@ -436,6 +504,58 @@ TEST(ScreenWriterErase, OnlyWithBackgroundColourErase) {
       EXPECT_EQ(out, "\x1b[3;2H\x1b[0m\x1b[97m\x1b[47mxxxxx\x1b[31X");
     else
       EXPECT_EQ(out, "\x1b[3;2H\x1b[0m\x1b[97m\x1b[47mxxxxx" + std::string(31, ' '));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A highlight bar of two cells moved one row: the row that wants the
+// colour in force is written first, and rows next to each other are
+// reached by a line down or up where that is shorter than the address.
+TEST(ScreenWriterOrder, TheRowWantingTheColourInForceGoesFirst) {
+  auto caps = ansi_caps(16, true);
+  caps->cuf = csi_counted('C');
+  caps->cuf1 = "\x1b[C";
+  caps->nel = "\033E";
+  caps->ri = "\x1bM";
+  constexpr uint8_t kNormal = 0x1F, kBar = 0x7F;
+  const struct {
+    const char* name;
+    int from_row, to_row;
+    std::string bytes;
+  } cases[] = {
+      {"down", 2, 3, "\033E\x1b[CCD\x1b[3;2H\x1b[44mAB"},
+      {"up", 3, 2,
+       "\x1b[3;2HAB\x1b"
+       "E\x1b[C\x1b[44mCD"},
+      {"down in the lower rows", 11, 12, "\033E\x1b[CAB\x1bM\r\x1b[C\x1b[44mCD"},
+  };
+  for (const auto& c : cases) {
+    uint16_t shown_cells[pc::kCells], page[pc::kCells];
+    for (uint16_t& cell : shown_cells) cell = Cell(kNormal, ' ');
+    auto put = [](uint16_t* cells, int row, uint8_t attr) {
+      cells[row * pc::kColumns + 1] = Cell(attr, row % 2 ? 'C' : 'A');
+      cells[row * pc::kColumns + 2] = Cell(attr, row % 2 ? 'D' : 'B');
+    };
+    put(shown_cells, c.from_row, kBar);
+    put(shown_cells, c.to_row, kNormal);
+    std::memcpy(page, shown_cells, sizeof page);
+    put(page, c.from_row, kNormal);
+    put(page, c.to_row, kBar);
+    // As just after the bar was drawn: the cursor behind it, its colour in force.
+    WriterState state;
+    state.row = c.from_row;
+    state.col = 3;
+    state.attr = kBar;
+    bool valid = true, cursor_visible = false;
+    uint8_t cursor_col = 0, cursor_row = 0;
+    std::string out;
+    write_page(*caps, state, Shown{shown_cells, &valid, &cursor_col, &cursor_row, &cursor_visible},
+               backend::Screen{page, 0, 0, false}, out);
+    EXPECT_EQ(testing::PrintToString(out), testing::PrintToString(c.bytes)) << c.name;
+    EXPECT_EQ(std::memcmp(shown_cells, page, sizeof page), 0) << c.name;
   }
 }
 

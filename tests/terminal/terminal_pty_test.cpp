@@ -141,8 +141,8 @@ TEST_F(PtyFixture, ArrowSplitBySixtyMsIsAnArrowWhenRemote) {
 TEST_F(PtyFixture, TerminalAnswersAreNoKeys) {
   start();
   term->poll_event();
-  for (const char* piece : {"\x1b]11;rgb:", "0000/0000", "/0000\x1b", "\\\x1bP1$r0m\x1b\\",
-                            "\x1b_Gi=1;OK\x07"}) {
+  for (const char* piece :
+       {"\x1b]11;rgb:", "0000/0000", "/0000\x1b", "\\\x1bP1$r0m\x1b\\", "\x1b_Gi=1;OK\x07"}) {
     type(piece);
     EXPECT_EQ(wait(15).kind, backend::EventKind::kTimeout) << piece;
   }
@@ -222,7 +222,7 @@ TEST_F(PtyFixture, PresentWritesTheWholePageThenChangesOnly) {
   start();
   present();
   std::string first = screen_bytes();
-  EXPECT_EQ(first.rfind("\x1b(B\x1b[m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(first.rfind("\x1b(B\x1b[m\x1b[r\x1b[H\x1b[2J", 0), 0u);
   EXPECT_TRUE(g_hw.shown_valid);
   EXPECT_EQ(g_hw.shown[0], 0x1F20);
   page[81] = 0x1FC4;
@@ -234,7 +234,7 @@ TEST_F(PtyFixture, PresentWritesTheWholePageThenChangesOnly) {
   term->after_exec();
   present();
   std::string again = screen_bytes();
-  EXPECT_EQ(again.rfind("\x1b(B\x1b[m\x1b[H\x1b[2J", 0), 0u) << "whole page again";
+  EXPECT_EQ(again.rfind("\x1b(B\x1b[m\x1b[r\x1b[H\x1b[2J", 0), 0u) << "whole page again";
   EXPECT_NE(again.find("\xe2\x94\x80"), std::string::npos);
 }
 
@@ -252,7 +252,11 @@ TEST_F(PtyFixture, SmallTerminalShowsANoticeUntilLargeEnough) {
   EXPECT_EQ(wait(50).kind, backend::EventKind::kTimeout);
   std::string page_again = screen_bytes();
   EXPECT_NE(page_again.find("\x1b[H\x1b[2J"), std::string::npos);
-  EXPECT_NE(page_again.find("\x1b[25;1H"), std::string::npos);
+  int rows_erased = 0;
+  for (size_t p = page_again.find("\x1b[80X"); p != std::string::npos;
+       p = page_again.find("\x1b[80X", p + 1))
+    ++rows_erased;
+  EXPECT_EQ(rows_erased, pc::kRows) << "every row of the page, each one erase of blanks";
 }
 
 // Keys typed while only the notice shows act when the page is back, in order.
