@@ -76,20 +76,18 @@ struct Terminal {
   }
 };
 
-void BM_DownKeyInBrowser(benchmark::State& bench) {
-  uint16_t page[pc::kCells];
-  browser_page(page);
-  int entry = 0;
-  set_bar(page, entry, kBar);
-  Terminal terminal;
+// Shows the page, then moves the bar one entry down per iteration with
+// `move` (from, to) and counts the bytes each move sends.
+template <typename Move>
+void MeasureDowns(benchmark::State& bench, Terminal& terminal, uint16_t* page, Move move) {
   std::string out;
   terminal.write(page, out);
+  int entry = 0;
   size_t total = 0, most = 0;
   for (auto _ : bench) {
-    // Down through both columns, then from the top again.
-    set_bar(page, entry, kWindow);
-    entry = (entry + 1) % (2 * kListRows);
-    set_bar(page, entry, kBar);
+    int next = (entry + 1) % (2 * kListRows);
+    move(entry, next);
+    entry = next;
     size_t bytes = terminal.write(page, out);
     benchmark::DoNotOptimize(out.data());
     total += bytes;
@@ -98,6 +96,18 @@ void BM_DownKeyInBrowser(benchmark::State& bench) {
   bench.counters["bytes_per_down"] =
       benchmark::Counter(static_cast<double>(total) / bench.iterations());
   bench.counters["most_bytes"] = benchmark::Counter(static_cast<double>(most));
+}
+
+void BM_DownKeyInBrowser(benchmark::State& bench) {
+  uint16_t page[pc::kCells];
+  browser_page(page);
+  set_bar(page, 0, kBar);
+  Terminal terminal;
+  // Down through both columns, then from the top again.
+  MeasureDowns(bench, terminal, page, [&](int from, int to) {
+    set_bar(page, from, kWindow);
+    set_bar(page, to, kBar);
+  });
   bench.counters["colors"] = benchmark::Counter(terminal.caps->colors);
 }
 BENCHMARK(BM_DownKeyInBrowser);
@@ -136,23 +146,11 @@ void BM_DownKeyInBrowserAsDrawn(benchmark::State& bench) {
   browser_page(page);
   for (int row = kListTop; row < kListTop + kListRows; ++row) fill(page, row, 1, 78, kWindow, ' ');
   for (int entry = 0; entry < 2 * kListRows; ++entry) drawn_entry(page, entry, entry == 0);
-  int entry = 0;
   Terminal terminal;
-  std::string out;
-  terminal.write(page, out);
-  size_t total = 0, most = 0;
-  for (auto _ : bench) {
-    drawn_entry(page, entry, false);
-    entry = (entry + 1) % (2 * kListRows);
-    drawn_entry(page, entry, true);
-    size_t bytes = terminal.write(page, out);
-    benchmark::DoNotOptimize(out.data());
-    total += bytes;
-    if (bytes > most) most = bytes;
-  }
-  bench.counters["bytes_per_down"] =
-      benchmark::Counter(static_cast<double>(total) / bench.iterations());
-  bench.counters["most_bytes"] = benchmark::Counter(static_cast<double>(most));
+  MeasureDowns(bench, terminal, page, [&](int from, int to) {
+    drawn_entry(page, from, false);
+    drawn_entry(page, to, true);
+  });
 }
 BENCHMARK(BM_DownKeyInBrowserAsDrawn);
 
