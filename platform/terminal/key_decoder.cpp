@@ -348,7 +348,9 @@ size_t KeyDecoder::decode_string(const uint8_t* p, size_t n, bool settle) {
       return i;  // the body so far goes; the Esc waits for its partner
     }
     in_string_ = false;
-    return p[i + 1] == '\\' ? i + 2 : i;
+    if (p[i + 1] == '\\') return i + 2;
+    // What the Esc begins is decoded now: 0 would only mean "incomplete".
+    return i > 0 ? i : decode_escape(p, n, settle);
   }
   return n;
 }

@@ -371,6 +371,20 @@ TEST(KeyDecoder, WhereAStringEnds) {
   EXPECT_EQ(describe(decode("\x1b]")), describe({}));
   // An Esc that is not the start of ST ends the string and begins a sequence.
   EXPECT_EQ(describe(decode("\x1b]0;x\x1b[A")), describe({K(0x4800)}));
+  // So too when that Esc opens a read of its own: the key counts at once,
+  // and a string opened again behind it, cut off, still settles.
+  const std::pair<std::string, std::vector<Input>> next_reads[] = {
+      {"\x1b[A", {K(0x4800)}},
+      {"\x1b_\x1b[", {}},
+  };
+  for (const auto& [after, keys] : next_reads) {
+    KeyDecoder e;
+    e.feed("\x1b]11;rgb:00", 0);
+    e.feed(after, 10);
+    EXPECT_EQ(describe(drain(e)), describe(keys)) << "at once after " << ::testing::PrintToString(after);
+    e.expire(10 + terminal::kStringTimeoutMs);
+    EXPECT_EQ(e.deadline_ms(), -1) << ::testing::PrintToString(after);
+  }
   // Left open past the Esc delay, a string ends there, and what comes later counts.
   KeyDecoder d;
   d.feed("\x1b]11;rgb:00", 0);
