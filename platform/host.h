@@ -2,6 +2,9 @@
 // DOS path to the host file it names, and back.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/dos.h"
@@ -22,5 +25,10 @@ std::string current_dir();
 // link of that name elsewhere.
 enum class Control { kUsers, kOthers, kMissing, kNotAFile };
 Control control_of(const std::string& host_path);
+// The file's own half of that rule, from its status: the owner is the user
+// or root; someone else may write it (others' bit, or the group's unless the
+// group is the user's own private one).
+bool owner_is_trusted(uid_t owner);
+bool others_can_write(const struct stat& st);
 
 }  // namespace host

@@ -3,8 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/host.h"
 
 namespace dmp {
 namespace {
@@ -153,21 +153,11 @@ bool ListFileIsTrusted(const std::string& host_path, std::string& why) {
     why = "not found";
     return false;
   }
-  if (st.st_uid != geteuid() && st.st_uid != 0) {
+  if (!host::owner_is_trusted(st.st_uid)) {
     why = "belongs to another user";
     return false;
   }
-  // A group's write bit counts unless the group is the user's own, with no
-  // one else in it (the private group a umask of 002 writes for).
-  bool group_is_mine = false;
-  if (st.st_gid == getegid()) {
-    const group* g = getgrgid(st.st_gid);
-    const passwd* me = getpwuid(geteuid());
-    group_is_mine = g && me && std::strcmp(g->gr_name, me->pw_name) == 0;
-    for (char** m = g ? g->gr_mem : nullptr; m && *m && group_is_mine; ++m)
-      group_is_mine = std::strcmp(*m, me->pw_name) == 0;
-  }
-  if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !group_is_mine)) {
+  if (host::others_can_write(st)) {
     why = "others may write it";
     return false;
   }

@@ -15,10 +15,6 @@
 namespace host {
 namespace {
 
-bool owner_ok(uid_t uid) {
-  return uid == geteuid() || uid == 0;
-}
-
 // A group of the user's own (the user private group that umask 002 is
 // made for): its write bit gives no one else anything.
 bool own_group(gid_t gid) {
@@ -31,11 +27,6 @@ bool own_group(gid_t gid) {
   return true;
 }
 
-bool others_can_write(const struct stat& st) {
-  if (st.st_mode & S_IWOTH) return true;
-  return (st.st_mode & S_IWGRP) && !own_group(st.st_gid);
-}
-
 // Every directory from `dir` (absolute, no links) up to the root: no one
 // else can rename or replace what lies in it. A sticky directory lets
 // others add names but not take away or replace the user's.
@@ -43,7 +34,7 @@ bool directories_hold(std::string dir) {
   for (;;) {
     struct stat st;
     if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (!owner_ok(st.st_uid)) return false;
+    if (!owner_is_trusted(st.st_uid)) return false;
     if (others_can_write(st) && !(st.st_mode & S_ISVTX)) return false;
     if (dir == "/") return true;
     size_t slash = dir.rfind('/');
@@ -60,11 +51,20 @@ std::string real_parent(const std::string& path) {
 
 }  // namespace
 
+bool owner_is_trusted(uid_t owner) {
+  return owner == geteuid() || owner == 0;
+}
+
+bool others_can_write(const struct stat& st) {
+  if (st.st_mode & S_IWOTH) return true;
+  return (st.st_mode & S_IWGRP) && !own_group(st.st_gid);
+}
+
 Control control_of(const std::string& host_path) {
   struct stat st;
   if (stat(host_path.c_str(), &st) != 0) return Control::kMissing;
   if (!S_ISREG(st.st_mode)) return Control::kNotAFile;
-  if (!owner_ok(st.st_uid) || others_can_write(st)) return Control::kOthers;
+  if (!owner_is_trusted(st.st_uid) || others_can_write(st)) return Control::kOthers;
   // Where the name lies, and where a link of that name leads.
   std::string named = real_parent(host_path);
   if (named.empty() || !directories_hold(named)) return Control::kOthers;
@@ -73,7 +73,7 @@ Control control_of(const std::string& host_path) {
   std::string target = real_parent(real);
   if (target != named && (target.empty() || !directories_hold(target))) return Control::kOthers;
   struct stat lst;
-  if (lstat(host_path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && !owner_ok(lst.st_uid))
+  if (lstat(host_path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && !owner_is_trusted(lst.st_uid))
     return Control::kOthers;
   return Control::kUsers;
 }
