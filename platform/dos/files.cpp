@@ -88,6 +88,13 @@ bool users_link(const struct stat& st) {
   return S_ISLNK(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0);
 }
 
+// A descriptor opened without waiting: true when it is a plain file, and
+// then it waits on reads and writes again.
+bool plain_and_blocking(int fd, struct stat& st) {
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+}
+
 // Never waits on a FIFO or a device, never follows a link someone else has
 // put there, and takes nothing but a plain file; with O_CREAT a missing one
 // is made. The file is cut to nothing only once it is known to be the one
@@ -121,9 +128,7 @@ int open_plain(const std::string& host, int flags, mode_t mode, bool truncate) {
   }
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-      (truncate && ftruncate(fd, 0) != 0)) {
+  if (!plain_and_blocking(fd, st) || (truncate && ftruncate(fd, 0) != 0)) {
     int err = S_ISREG(st.st_mode) ? errno : EACCES;
     ::close(fd);
     errno = err;
@@ -198,9 +203,7 @@ Error open(const char* path, uint8_t mode, Handle& handle) {
   if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kAccessDenied;
   int fd = access == kOpenRead ? ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
                                : open_plain(host, flags, 0, false);
-  if (fd >= 0 && access == kOpenRead &&
-      (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+  if (fd >= 0 && access == kOpenRead && !plain_and_blocking(fd, st)) {
     ::close(fd);
     return kAccessDenied;
   }
