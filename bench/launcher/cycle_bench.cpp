@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +193,24 @@ struct Terminal {
   }
 };
 
+// The launcher of the tree's PROG directory in a terminal of 80 x 25, the
+// tree's root its drive C:, the fixture logging into the tree.
+void StartLauncher(Terminal& t, const Tree& tree,
+                   std::initializer_list<std::pair<const char*, std::string>> env) {
+  winsize ws{25, 80, 0, 0};
+  t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
+  if (t.pid != 0) return;
+  if (chdir(tree.path.c_str()) != 0) _exit(127);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("VORK_DRIVES", ("C=" + tree.path).c_str(), 1);
+  setenv("FIXTURE_LOG", (tree.path + "/log").c_str(), 1);
+  for (const auto& [name, value] : env) setenv(name, value.c_str(), 1);
+  unsetenv("VORK_DISPLAY");
+  std::string program = tree.path + "/PROG/VORK.EXE";
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
 long long Stamp(const std::string& line) {
   size_t at = line.find(" t=[");
   return at == std::string::npos ? 0 : std::atoll(line.c_str() + at + 4);
@@ -209,19 +228,7 @@ void EnterToPlayerAndBackToTheBrowser(benchmark::State& state) {
     tree.Write("VORK.CFG", "\\\r\n -X\r\nDMP.EXE\r\n0\r\n");
 
     Terminal t;
-    winsize ws{25, 80, 0, 0};
-    t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
-    if (t.pid == 0) {
-      if (chdir(tree.path.c_str()) != 0) _exit(127);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("VORK_DRIVES", ("C=" + tree.path).c_str(), 1);
-      setenv("FIXTURE_LOG", (tree.path + "/log").c_str(), 1);
-      setenv("FIXTURE_ENDS", (tree.path + "/ends").c_str(), 1);
-      unsetenv("VORK_DISPLAY");
-      std::string program = tree.path + "/PROG/VORK.EXE";
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    StartLauncher(t, tree, {{"FIXTURE_ENDS", tree.path + "/ends"}});
     t.Settle(300, 5000);  // the browser, [C:\] highlighted, A.MOD next
     t.Send("\x1b[B");
     t.Settle(100, 2000);
@@ -296,21 +303,10 @@ void LauncherAndInterpreterWhileThePlayerRuns(benchmark::State& state) {
     tree.Copy(FIXTURE_PROGRAM, "PROG/vorkui.exe");
     tree.Copy(FIXTURE_PROGRAM, "PROG/DMP.EXE");
     Terminal t;
-    winsize ws{25, 80, 0, 0};
-    t.pid = forkpty(&t.master, nullptr, nullptr, &ws);
-    if (t.pid == 0) {
-      if (chdir(tree.path.c_str()) != 0) _exit(127);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("VORK_DRIVES", ("C=" + tree.path).c_str(), 1);
-      setenv("FIXTURE_LOG", (tree.path + "/log").c_str(), 1);
-      setenv("FIXTURE_VORKUI", "play-own,1", 1);
-      setenv("FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP", 1);
-      setenv("FIXTURE_DMP", "sleep:1500", 1);
-      unsetenv("VORK_DISPLAY");
-      std::string program = tree.path + "/PROG/VORK.EXE";
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    StartLauncher(t, tree,
+                  {{"FIXTURE_VORKUI", "play-own,1"},
+                   {"FIXTURE_BATCH", "@echo off|DMP.EXE @VORKTMP.TMP"},
+                   {"FIXTURE_DMP", "sleep:1500"}});
     if (!WaitForLine(tree, "DMP.EXE ", 1, 5000)) {
       state.SkipWithError("the player did not start");
       return;
