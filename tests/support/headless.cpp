@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,27 @@ Result RunHeadless(const Options& o) {
   envp.push_back(nullptr);
 
   std::string program = DosProgram(o.program);
+  if (other_user) {
+    GiveTo(dir, o.uid);
+    // The build may lie where only root can reach (under a directory of
+    // root's alone): the other user then runs the programs from links to them
+    // in the run's directory, in one that is still root's and not the user's
+    // to write, as the build's is.
+    const std::string build_dos = std::string(VORK_DOS_DIR) + "/";
+    if (program.rfind(build_dos, 0) == 0 &&
+        AsUser(o.uid, [&] { return access(program.c_str(), X_OK) == 0 ? 0 : 1; }) != 0) {
+      const std::string copy = dir + "/dos";
+      fs::create_directory(copy);
+      for (const auto& entry : fs::directory_iterator(VORK_DOS_DIR)) {
+        std::error_code ec;
+        fs::path to = fs::path(copy) / entry.path().filename();
+        fs::create_hard_link(entry.path(), to, ec);
+        if (ec) fs::copy_file(entry.path(), to, ec);
+      }
+      chmod(copy.c_str(), 0755);
+      program = copy + "/" + program.substr(build_dos.size());
+    }
+  }
   std::vector<std::string> args{program};
   for (const auto& a : o.args) args.push_back(a == "\x01" ? std::string(StartToken) : a);
   if (o.program != "vorkui.exe" && o.args.size() == 1 && o.args[0] == "\x01") args.resize(1);
@@ -144,7 +166,6 @@ Result RunHeadless(const Options& o) {
 
   pid_t pid;
   if (other_user) {
-    GiveTo(dir, o.uid);
     pid = fork();
     if (pid == 0) {
       int in = open("/dev/null", O_RDONLY), out = open("/dev/null", O_WRONLY);
