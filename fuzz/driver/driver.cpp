@@ -20,10 +20,8 @@ int main(int argc, char** argv) {
   uint32_t seed = 1;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strncmp(arg, "--", 2) == 0) ++arg;
-    if (std::strncmp(arg, "-runs=", 6) == 0) runs = std::atol(arg + 6);
-    else if (std::strncmp(arg, "-seed=", 6) == 0) seed = std::strtoul(arg + 6, nullptr, 10);
+    if (std::strncmp(argv[i], "-runs=", 6) == 0) runs = std::atol(argv[i] + 6);
+    else if (std::strncmp(argv[i], "-seed=", 6) == 0) seed = std::strtoul(argv[i] + 6, nullptr, 10);
     else files.push_back(argv[i]);
   }
   for (const auto& name : files) {
