@@ -34,7 +34,7 @@ const char kUsage[] =
     "                 (default: the programs' own directory, or a private one,\n"
     "                 $XDG_RUNTIME_DIR/vork or /tmp/vork-UID)\n"
     "  DMP_WAV        the player writes this WAV file instead of playing\n"
-    "  ESCDELAY       milliseconds before a lone Esc counts (default 25)\n"
+    "  ESCDELAY       ms before a lone Esc counts (default 25; 100 over ssh)\n"
     "\n"
     "The settings are kept in VORK.CFG in the directory where vork is started.\n"
     "\n"

@@ -1,6 +1,8 @@
 // Runs a fuzz target without libFuzzer: a fixed number of inputs from a
 // seeded generator (lengths and bytes biased towards the small and the
-// printable), plus any files named on the command line.
+// printable), plus any files named on the command line. The number and the
+// seed are given as libFuzzer takes them (-runs=N -seed=N), so that one test
+// command serves both builds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +20,8 @@ int main(int argc, char** argv) {
   uint32_t seed = 1;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::atol(argv[i] + 7);
-    else if (std::strncmp(argv[i], "--seed=", 7) == 0) seed = std::strtoul(argv[i] + 7, nullptr, 10);
+    if (std::strncmp(argv[i], "-runs=", 6) == 0) runs = std::atol(argv[i] + 6);
+    else if (std::strncmp(argv[i], "-seed=", 6) == 0) seed = std::strtoul(argv[i] + 6, nullptr, 10);
     else files.push_back(argv[i]);
   }
   for (const auto& name : files) {

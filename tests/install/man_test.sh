@@ -1,10 +1,12 @@
 #!/bin/sh
 # Renders a manual page with every warning on: any warning fails, and so do
-# a missing section or a placeholder left unfilled.
-# Usage: man_test.sh PAGE SECTION...
+# a missing section, a placeholder left unfilled and a footer without the
+# version.
+# Usage: man_test.sh PAGE VERSION SECTION...
 set -u
 page=$1
-shift
+version=$2
+shift 2
 fail=0
 warnings=$(groff -ww -z -man -Tutf8 "$page" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
@@ -19,6 +21,8 @@ text=$(LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= man -E UTF-8 -l "$page" 2
 for section in "$@"; do
   printf '%s\n' "$text" | grep -qx "$section" || { echo "no section $section in $page"; fail=1; }
 done
+printf '%s\n' "$text" | tail -n 1 | grep -q "^vork $version " ||
+  { echo "the footer of $page does not name vork $version:"; printf '%s\n' "$text" | tail -n 1; fail=1; }
 if grep -q '@[A-Z_]*@' "$page"; then
   echo "unfilled placeholder in $page:"; grep -n '@[A-Z_]*@' "$page"; fail=1
 fi
