@@ -258,7 +258,7 @@ int open_to_write(const std::string& host_path, bool& stream) {
   const mode_t type = walk.st.st_mode & S_IFMT;
   if ((type != S_IFIFO && type != S_IFCHR && type != S_IFBLK) || !owner_is_trusted(walk.st.st_uid)) {
     ::close(walk.named);
-    errno = EACCES;
+    errno = type == S_IFDIR ? EISDIR : EACCES;
     return -1;
   }
   // A FIFO or a device takes the bytes as they come, and is never cut: the

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/host.h"
 #include "tests/dos/tree.h"
@@ -129,6 +130,99 @@ TEST_F(Trust, TheFileAndTheLinksToItCountNotTheDirectoriesAroundIt) {
   }
   EXPECT_EQ(t.read("srv/music/alice/TWICE.CFG"), "settings\r\n") << "the linked file is untouched";
   EXPECT_EQ(t.read("srv/music/OTHER.CFG"), "settings\r\n") << "another user's file is untouched";
+}
+
+}  // namespace
+
+namespace {
+
+// Writing a file whole by the platform's rule (a render into a WAV file): a
+// plain file is made or cut, a FIFO or a device is written as a stream, and
+// no link of another user's is followed.
+struct WriteWhole : ::testing::Test {
+  dostest::Tree t;
+
+  // Opens rel to write, writes "new", and says what came of it.
+  std::string Write(const std::string& rel, bool& stream) {
+    int fd = host::open_to_write(t.at(rel), stream);
+    if (fd < 0) return std::string("refused: ") + std::strerror(errno);
+    bool whole = ::write(fd, "new", 3) == 3;
+    close(fd);
+    return whole ? "written" : "short";
+  }
+};
+
+TEST_F(WriteWhole, FilesAreMadeOrCutStreamsWrittenAndOthersLinksNeverFollowed) {
+  const bool root = vt::CanSwitchUsers();
+  t.dir("d");
+  t.file("mine.txt", "the user's old words");
+  t.file("twice.txt", "the user's old words");
+  ASSERT_EQ(link(t.at("twice.txt").c_str(), t.at("d/twice-link").c_str()), 0);
+  ASSERT_EQ(symlink(t.at("mine.txt").c_str(), t.at("own-link.wav").c_str()), 0);
+  struct Case {
+    const char* what;
+    const char* rel;
+    const char* outcome;
+    bool stream;
+    const char* after;  // what the file at `check` then holds
+    const char* check;
+    bool needs_root = false;
+  } cases[] = {
+      {"a new file", "new.wav", "written", false, "new", "new.wav"},
+      {"the user's own file is cut", "mine.txt", "written", false, "new", "mine.txt"},
+      {"the user's own link is followed", "own-link.wav", "written", false, "new", "mine.txt"},
+      {"an own file with a second link", "twice.txt", "refused: Permission denied", false,
+       "the user's old words", "d/twice-link"},
+      {"a directory", "d", "refused: Is a directory", false, nullptr, nullptr},
+      {"a device", "null", "written", true, nullptr, nullptr},
+      {"another user's link to the user's file", "trap.wav", "refused: Permission denied", false,
+       "the user's old words", "target.txt", true},
+      {"another user's link to a name not yet there", "trap-new.wav", "refused: Permission denied",
+       false, nullptr, nullptr, true},
+  };
+  ASSERT_EQ(symlink("/dev/null", t.at("null").c_str()), 0);
+  if (root) {
+    t.file("target.txt", "the user's old words");
+    ASSERT_EQ(symlink(t.at("target.txt").c_str(), t.at("trap.wav").c_str()), 0);
+    ASSERT_EQ(symlink(t.at("d/nothing-yet").c_str(), t.at("trap-new.wav").c_str()), 0);
+    for (const char* l : {"trap.wav", "trap-new.wav"})
+      ASSERT_EQ(lchown(t.at(l).c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
+    bool stream = false;
+    EXPECT_EQ(Write(c.rel, stream), c.outcome);
+    EXPECT_EQ(stream, c.stream);
+    if (c.check) {
+      EXPECT_EQ(t.read(c.check), c.after);
+    }
+  }
+  EXPECT_FALSE(t.exists("d/nothing-yet"));
+  struct stat st;
+  ASSERT_EQ(lstat(t.at("own-link.wav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+}
+
+// A FIFO takes the bytes as a reader reads them, and stays a FIFO.
+TEST_F(WriteWhole, AFifoIsWrittenAsAStream) {
+  ASSERT_EQ(mkfifo(t.at("out.wav").c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] {
+    int fd = open(t.at("out.wav").c_str(), O_RDONLY);
+    char buf[16];
+    ssize_t n;
+    while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    if (fd >= 0) close(fd);
+  });
+  bool stream = false;
+  EXPECT_EQ(Write("out.wav", stream), "written");
+  reader.join();
+  EXPECT_TRUE(stream);
+  EXPECT_EQ(got, "new");
+  struct stat st;
+  ASSERT_EQ(lstat(t.at("out.wav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
