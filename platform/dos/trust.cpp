@@ -132,17 +132,21 @@ int open_through_own_links(const std::string& path, int flags, mode_t mode, Walk
     if (fd >= 0 && !S_ISREG(st.st_mode)) {
       walk.not_a_file = true;
       walk.st = st;
-      if (keep_other) walk.named = fd;
-      else ::close(fd);
+      if (keep_other)
+        walk.named = fd;
+      else
+        ::close(fd);
       return fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     }
     if (fd >= 0) ::close(fd);
     // An existing file is opened as it is; a new one only where none came
     // in between.
     int how = fd >= 0 ? flags & ~(O_CREAT | O_EXCL) : flags | O_EXCL;
-    int real = openat(dir, name.c_str(), how | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    int real =
+        openat(dir, name.c_str(), how | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     struct stat got {};
-    if (real < 0 && (errno == ELOOP || (fd < 0 && errno == EEXIST) || (fd >= 0 && errno == ENOENT)) &&
+    if (real < 0 &&
+        (errno == ELOOP || (fd < 0 && errno == EEXIST) || (fd >= 0 && errno == ENOENT)) &&
         ++races < kMaxLinks)
       continue;  // the name changed under us: look again
     if (real < 0) return fail(errno);
@@ -175,10 +179,10 @@ int open_to_read(const std::string& host_path, Control& verdict) {
   Walk walk;
   int fd = open_through_own_links(host_path, O_RDONLY, 0, walk);
   if (fd < 0) {
-    verdict = walk.foreign_link ? Control::kOthersLink
-              : walk.not_a_file ? Control::kNotAFile
+    verdict = walk.foreign_link                     ? Control::kOthersLink
+              : walk.not_a_file                     ? Control::kNotAFile
               : errno == ENOENT || errno == ENOTDIR ? Control::kMissing
-                                                   : Control::kUnreadable;
+                                                    : Control::kUnreadable;
     return -1;
   }
   verdict = control_of_file(walk.st);
@@ -256,7 +260,8 @@ int open_to_write(const std::string& host_path, bool& stream) {
   }
   if (walk.named < 0) return -1;
   const mode_t type = walk.st.st_mode & S_IFMT;
-  if ((type != S_IFIFO && type != S_IFCHR && type != S_IFBLK) || !owner_is_trusted(walk.st.st_uid)) {
+  if ((type != S_IFIFO && type != S_IFCHR && type != S_IFBLK) ||
+      !owner_is_trusted(walk.st.st_uid)) {
     ::close(walk.named);
     errno = type == S_IFDIR ? EISDIR : EACCES;
     return -1;

@@ -47,7 +47,8 @@ struct Trust : ::testing::Test {
       if (w >= 0) close(w);
       return static_cast<int>(verdict) * 4 + (fd >= 0) * 2 + (w >= 0);
     });
-    EXPECT_EQ(rc / 4, static_cast<int>(read)) << rel << ": " << host::control_reason(Control(rc / 4));
+    EXPECT_EQ(rc / 4, static_cast<int>(read))
+        << rel << ": " << host::control_reason(Control(rc / 4));
     EXPECT_EQ(rc % 4 / 2, read == Control::kUsers) << rel << " opened to read";
     EXPECT_EQ(rc % 2, writable) << rel << " opened to write";
   }
