@@ -91,9 +91,11 @@ Error replace(const char* from, const char* to);
 Error create_replacement(const char* path, Handle& handle);
 Error commit(Handle handle);
 
-// Whether the user controls the file a path names: it belongs to the user
-// or to root, and no one else can write it, replace it in its directory or
-// turn a link of that name elsewhere. EXEC runs nothing else.
+// Whether the file a path names may be taken at its word (settings, a
+// batch file, a program to run): a plain file of the user's or root's that
+// no one else may write, with one link unless it is the user's own, reached
+// through no other user's link (see host::open_to_read). EXEC runs nothing
+// else.
 bool user_controls(const char* path);
 
 // Date and time.
@@ -115,6 +117,9 @@ const uint8_t* fcb2();           // PSP:6Ch
 const char* environment();       // NUL-terminated strings; an empty one ends the block
 
 // EXEC (4B00h): loads and runs a program and returns when it has ended.
+// The file is opened once, checked by the rule of user_controls() and run
+// from that descriptor; kAccessDenied when the rule refuses it, kBadFormat
+// when the host cannot load it.
 struct ExecParams {
   const char* environment;  // null: a copy of the caller's
   const uint8_t* tail;      // count, characters, CR

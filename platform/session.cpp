@@ -96,14 +96,13 @@ std::string private_programs_dir() {
   std::string run;
   if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') run = v;
   if (!run.empty() && private_dir_ok(run + "/vork")) return run + "/vork";
-  std::string tmp_name = "/tmp/vork-" + std::to_string(geteuid());
+  const char* tmp_env = std::getenv("TMPDIR");
+  const std::string tmp = tmp_env && *tmp_env == '/' ? tmp_env : "/tmp";
+  std::string tmp_name = tmp + "/vork-" + std::to_string(geteuid());
   if (private_dir_ok(tmp_name)) return tmp_name;
   std::string dir;
   if (!run.empty()) dir = fresh_private_dir(run);
-  if (dir.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = fresh_private_dir(tmp && *tmp == '/' ? tmp : "/tmp");
-  }
+  if (dir.empty()) dir = fresh_private_dir(tmp);
   return dir;
 }
 

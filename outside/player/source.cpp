@@ -122,9 +122,24 @@ std::vector<std::string> SplitListLines(const std::string& whole) {
 
 bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std::string& why) {
   bytes.clear();
-  int fd;
+  // Read from the descriptor the platform's rule was checked on, so what is
+  // played is the list that passed.
+  host::Control verdict;
+  int fd = host::open_to_read(host_path, verdict);
   struct stat st;
-  if (!OpenRegular(host_path, fd, st, why)) return false;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    why = verdict == host::Control::kNotAFile && stat(host_path.c_str(), &st) == 0 &&
+                  S_ISDIR(st.st_mode)
+              ? "a directory"
+              : host::control_reason(verdict);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  if (st.st_size == 0) {
+    why = "empty file";
+    ::close(fd);
+    return false;
+  }
   if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
     why = "too large";
     ::close(fd);
@@ -148,20 +163,14 @@ bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std
 }
 
 bool ListFileIsTrusted(const std::string& host_path, std::string& why) {
-  struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) {
-    why = "not found";
-    return false;
+  host::Control verdict;
+  int fd = host::open_to_read(host_path, verdict);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
   }
-  if (!host::owner_is_trusted(st.st_uid)) {
-    why = "belongs to another user";
-    return false;
-  }
-  if (host::others_can_write(st)) {
-    why = "others may write it";
-    return false;
-  }
-  return true;
+  why = host::control_reason(verdict);
+  return false;
 }
 
 bool LooksLikeModule(const std::vector<uint8_t>& bytes) {

@@ -20,13 +20,16 @@ constexpr size_t kMaxFileBytes = size_t{256} << 20;
 // start is no part of the first line; Ctrl-Z ends the text.
 std::vector<std::string> SplitListLines(const std::string& text);
 
-// Reads a whole host file that is a regular one. False with the reason
-// ("not found", "a directory", "empty file", ...) when there is nothing to
-// play in it. A FIFO or a device is never waited on.
+// Reads a whole play list, by the rule ListFileIsTrusted() says, from the
+// descriptor that rule was checked on. False with the reason ("not found",
+// "a directory", "empty file", "others may write it", ...) when there is
+// nothing to play in it. A FIFO or a device is never waited on.
 bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std::string& why);
 
-// A play list is read only when its owner is the user or root and no one
-// else may write it; false with the reason otherwise.
+// A play list is read only when the platform's rule of whose files lets it
+// be taken at its word (the user's or root's, no one else may write it, one
+// link unless the user's own, no other user's link on the way); false with
+// the reason otherwise.
 bool ListFileIsTrusted(const std::string& host_path, std::string& why);
 
 // True when libopenmpt recognises the bytes as a module it reads.

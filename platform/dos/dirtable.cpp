@@ -16,6 +16,7 @@ namespace {
 // tick as the listing would leave it equal. A table is only reused when the
 // directory's last change lies clearly before the listing was made.
 constexpr int64_t kTrustAfterNs = 200'000'000;
+constexpr int64_t kCoarsestTickNs = 2'000'000'000;
 constexpr size_t kCacheDirs = 64;
 
 std::unordered_map<std::string, std::shared_ptr<DirTable>>& cache() {
@@ -66,8 +67,12 @@ std::shared_ptr<DirTable> list(const std::string& host_dir, const struct stat& s
   t->mtime = st.st_mtim;
   t->ctime = st.st_ctim;
   // The change time cannot be set back by anyone: while it stays, no
-  // entry came or went, whatever the modification time says.
-  t->trusted = ns(before) - std::max(ns(st.st_mtim), ns(st.st_ctim)) > kTrustAfterNs;
+  // entry came or went, whatever the modification time says. A file system
+  // that keeps whole seconds (FAT keeps two) stamps every change of a tick
+  // with its start: only once the whole tick lies behind is it over.
+  const bool whole_seconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+  t->trusted = ns(before) - std::max(ns(st.st_mtim), ns(st.st_ctim)) >
+               kTrustAfterNs + (whole_seconds ? kCoarsestTickNs : 0);
 
   std::vector<size_t> offsets;
   std::vector<unsigned char> types;

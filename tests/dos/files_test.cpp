@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/dos.h"
@@ -485,6 +486,58 @@ TEST_F(Files, NoLinkAnotherUserOwnsIsFollowedForWriting) {
   }
   EXPECT_EQ(t.read("letter.txt"), "the user's own");
   EXPECT_FALSE(t.exists("nothing-yet.txt"));
+}
+
+// An in-place write goes only to a file of the user's own with one link: a
+// second name of it may lie where someone else chose. Reading it is fine.
+TEST_F(Files, AFileWithASecondLinkIsReadButNeverWrittenInPlace) {
+  t.file("Data/twice.txt", "the user's own");
+  t.dir("elsewhere");
+  ASSERT_EQ(link(t.at("Data/twice.txt").c_str(), t.at("elsewhere/precious.txt").c_str()), 0);
+  EXPECT_EQ(ReadAll("C:\\DATA\\TWICE.TXT"), "the user's own");
+  dos::Handle h;
+  EXPECT_EQ(dos::create("C:\\DATA\\TWICE.TXT", 0, h), dos::kAccessDenied);
+  EXPECT_EQ(dos::open("C:\\DATA\\TWICE.TXT", dos::kOpenWrite, h), dos::kAccessDenied);
+  EXPECT_EQ(dos::open("C:\\DATA\\TWICE.TXT", dos::kOpenReadWrite, h), dos::kAccessDenied);
+  EXPECT_EQ(t.read("elsewhere/precious.txt"), "the user's own");
+}
+
+// Another user's file that the host would let anyone write, and their link
+// to a directory of the user's: nothing this process does writes, cuts,
+// moves or deletes the one, or goes through the other.
+TEST_F(Files, AnotherUsersFileAndLinksAreNeverWrittenMovedOrDeleted) {
+  if (!vt::CanSwitchUsers()) GTEST_SKIP() << "needs root to make another user's files";
+  t.dir("own");
+  ASSERT_EQ(symlink(t.at("own").c_str(), t.at("Data/THEIRS").c_str()), 0);
+  ASSERT_EQ(lchown(t.at("Data/THEIRS").c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+  t.file("Data/mine.txt", "the user's own");
+  struct Case {
+    const char* what;
+    std::function<dos::Error()> act;
+  } cases[] = {
+      {"create over it", [] { dos::Handle h; return dos::create("C:\\DATA\\THEIRS.TXT", 0, h); }},
+      {"open to write", [] { dos::Handle h; return dos::open("C:\\DATA\\THEIRS.TXT", dos::kOpenWrite, h); }},
+      {"delete", [] { return dos::remove("C:\\DATA\\THEIRS.TXT"); }},
+      {"rename", [] { return dos::rename("C:\\DATA\\THEIRS.TXT", "C:\\DATA\\MOVED.TXT"); }},
+      {"replace it", [] { return dos::replace("C:\\DATA\\MINE.TXT", "C:\\DATA\\THEIRS.TXT"); }},
+      {"create through their directory link",
+       [] { dos::Handle h; return dos::create("C:\\DATA\\THEIRS\\NEW.TXT", 0, h); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.file("Data/theirs.txt", "their words");
+    ASSERT_EQ(chown(t.at("Data/theirs.txt").c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+    chmod(t.at("Data/theirs.txt").c_str(), 0666);
+    EXPECT_EQ(c.act(), dos::kAccessDenied);
+    struct stat st {};
+    EXPECT_EQ(lstat(t.at("Data/theirs.txt").c_str(), &st), 0) << "still there";
+    EXPECT_EQ(st.st_uid, vt::kOtherUser);
+    EXPECT_EQ(t.read("Data/theirs.txt"), "their words");
+    EXPECT_EQ(t.read("Data/mine.txt"), "the user's own");
+    EXPECT_FALSE(t.exists("Data/MOVED.TXT"));
+    std::filesystem::remove(t.at("Data/MOVED.TXT"));
+    EXPECT_FALSE(t.exists("own/NEW.TXT"));
+  }
 }
 
 }  // namespace

@@ -353,10 +353,11 @@ TEST(Config, LinksAnotherUserPlantedAreNeverWrittenThrough) {
     std::string link = tree.path() + "/home/" + name;
     ASSERT_EQ(symlink((tree.path() + "/own/letter.txt").c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), vt::kOtherUser, vt::kOtherUser), 0);
-    // A VORK.CFG in such a directory is no settings of the user's: the notice.
+    // The user's own VORK.CFG there is read, whoever may write the
+    // directory; the other user's link in its place is not.
     Result run = RunAs(tree, "home", user, "x Esc");
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(ShowsNotice(run));
+    EXPECT_EQ(ShowsNotice(run), std::string(name) == "VORK.CFG");
     EXPECT_EQ(tree.read("own/letter.txt"), kOldSettings) << "the user's file is untouched";
     struct stat st;
     ASSERT_EQ(lstat((tree.path() + "/home/VORK.CFG").c_str(), &st), 0);

@@ -440,6 +440,16 @@ TEST_F(Render, PlayListIsTheProgramsDirectorysAndTheUsersOwn) {
     EXPECT_EQ(dmp::RunPlayer(" @VORKTMP.TMP -S8000 -L", io), 1);
     EXPECT_EQ(Count("belongs to another user"), 1u);
     EXPECT_EQ(Count("Playing"), 0u);
+    // The user's own list, reached through another user's link to it.
+    std::string own_list = tree.path() + "/own.lst";
+    std::rename((tree.path() + "/VORKTMP.TMP").c_str(), own_list.c_str());
+    vt::GiveTo(own_list, geteuid());
+    ASSERT_EQ(symlink(own_list.c_str(), (tree.path() + "/VORKTMP.TMP").c_str()), 0);
+    ASSERT_EQ(lchown((tree.path() + "/VORKTMP.TMP").c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+    io.lines.clear();
+    EXPECT_EQ(dmp::RunPlayer(" @VORKTMP.TMP -S8000 -L", io), 1);
+    EXPECT_EQ(Count("Passing over play list VORKTMP.TMP: reached through another user's link"), 1u);
+    EXPECT_EQ(Count("Playing"), 0u);
   }
 }
 

@@ -406,7 +406,8 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
   std::string trace = tree.path() + "/execve.trace";
   vt::Options o = LaunchIn("shared");
   o.program = "/usr/bin/strace";
-  o.args = {"-f", "-qq", "-e", "trace=execve,execveat", "-o", trace, tree.path() + "/prog/VORK.EXE"};
+  o.args = {"-f", "-qq", "-y", "-e", "trace=execve,execveat", "-o", trace,
+            tree.path() + "/prog/VORK.EXE"};
   vt::Result r = vt::RunHeadless(o);
   if (!tree.exists("execve.trace") || tree.read("execve.trace").find("execve") == std::string::npos)
     GTEST_SKIP() << "strace cannot trace here: " << r.stderr_text;
@@ -417,7 +418,10 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
   while (std::getline(in, line)) {
     size_t call = line.find("execve");
     if (call == std::string::npos) continue;
-    size_t open = line.find('"', call), close = line.find('"', open + 1);
+    // A program run from its descriptor: execveat(3</its/path>, "", ...).
+    bool by_fd = line.compare(call, 9, "execveat(") == 0;
+    size_t open = line.find(by_fd ? '<' : '"', call);
+    size_t close = line.find(by_fd ? '>' : '"', open + 1);
     ASSERT_NE(close, std::string::npos) << line;
     started.push_back(line.substr(open + 1, close - open - 1));
   }
@@ -429,17 +433,13 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
     EXPECT_NE(std::find(started.begin(), started.end(), path), started.end()) << path << " never started";
 }
 
-// The predictable private programs directory /tmp/vork-UID, made first by
-// someone else, a link, or open to others: never used, and never the shared
-// installation either; a fresh one of an unforeseeable name takes its place.
+// The predictable private programs directory $TMPDIR/vork-UID, made first
+// by someone else, a link, or open to others: never used, and never the
+// shared installation either; a fresh one of an unforeseeable name takes
+// its place. Each test's TMPDIR is in its own tree.
 struct SquattedPrivateDir : Cycle {
-  // A user of each test alone, so that its name in /tmp is no other test's
-  // (the tests run side by side).
-  const uid_t kUser = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                              .find("NoneCanBeMade") != std::string::npos
-                          ? 61191
-                          : 61190;
-  const std::string squatted = "/tmp/vork-" + std::to_string(kUser);
+  const uid_t kUser = 61190;
+  std::string squatted;
   std::string saved_tmpdir, saved_run;
   bool had_tmpdir = false, had_run = false;
 
@@ -463,13 +463,13 @@ struct SquattedPrivateDir : Cycle {
   }
   void TearDown() override {
     if (!vt::CanSwitchUsers()) return;
-    std::error_code ec;
-    fs::remove_all(squatted, ec);
     if (had_tmpdir) setenv("TMPDIR", saved_tmpdir.c_str(), 1);
     else unsetenv("TMPDIR");
     if (had_run) setenv("XDG_RUNTIME_DIR", saved_run.c_str(), 1);
   }
-  void Squat(const std::string& form) {
+  // Takes the predictable name in tmpdir.
+  void Squat(const std::string& tmpdir, const std::string& form) {
+    squatted = tmpdir + "/vork-" + std::to_string(kUser);
     std::error_code ec;
     fs::remove_all(squatted, ec);
     if (form == "a link") {
@@ -501,7 +501,7 @@ TEST_F(SquattedPrivateDir, AFreshOneIsMadeAndTheCyclePlays) {
   for (const char* form : {"another user's", "a link", "open to others"}) {
     SCOPED_TRACE(form);
     fs::remove(tree.path() + "/log");
-    Squat(form);
+    Squat(tree.path() + "/tmp", form);
     vt::Result r = LaunchAsTheUser(tree.path() + "/tmp");
     EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
     Strings player = Runs("DMP.EXE");
@@ -511,14 +511,15 @@ TEST_F(SquattedPrivateDir, AFreshOneIsMadeAndTheCyclePlays) {
     EXPECT_EQ(Runs("VORKUI.EXE").size(), 2u);
     EXPECT_TRUE(fs::is_empty(tree.path() + "/decoy")) << "nothing went where the link leads";
     EXPECT_TRUE(fs::is_empty(squatted)) << "nothing went into the squatted directory";
-    EXPECT_TRUE(fs::is_empty(tree.path() + "/tmp")) << "the fresh one goes with the session";
+    for (const auto& e : fs::directory_iterator(tree.path() + "/tmp"))
+      EXPECT_EQ(e.path(), squatted) << "the fresh one goes with the session";
     EXPECT_FALSE(Exists("prefix/vorktmp.tmp"));
   }
 }
 
 TEST_F(SquattedPrivateDir, WhenNoneCanBeMadeVorkSaysSoAndEnds) {
-  Squat("another user's");
   tree.dir("closed");  // root's, not the user's to write
+  Squat(tree.path() + "/closed", "another user's");
   vt::Result r = LaunchAsTheUser(tree.path() + "/closed");
   EXPECT_NE(r.exit_code, 0);
   EXPECT_EQ(r.stderr_text.rfind("vork: cannot make a private directory for the play list", 0), 0u)
