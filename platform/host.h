@@ -67,6 +67,7 @@ struct Walk {
   bool created = false;       // O_CREAT made the file
   int named = -1;             // with keep_other: an O_PATH descriptor of that non-file
   struct stat st {};          // the file opened, or the non-file found
+  struct stat dir_st {};      // the directory the file was found in
 };
 int open_through_own_links(const std::string& path, int flags, mode_t mode, Walk& walk);
 

@@ -160,6 +160,7 @@ int open_through_own_links(const std::string& path, int flags, mode_t mode, Walk
     if ((flags & O_PATH) == 0) fcntl(real, F_SETFL, fcntl(real, F_GETFL) & ~O_NONBLOCK);
     walk.created = fd < 0;
     walk.st = got;
+    fstat(dir, &walk.dir_st);
     ::close(dir);
     return real;
   }
@@ -175,14 +176,19 @@ Control control_of_file(const struct stat& st) {
   return Control::kUsers;
 }
 
+// Why a path could not be opened; errno is that of the failed open.
+static Control refusal_of(const Walk& walk) {
+  return walk.foreign_link                     ? Control::kOthersLink
+         : walk.not_a_file                     ? Control::kNotAFile
+         : errno == ENOENT || errno == ENOTDIR ? Control::kMissing
+                                               : Control::kUnreadable;
+}
+
 int open_to_read(const std::string& host_path, Control& verdict) {
   Walk walk;
   int fd = open_through_own_links(host_path, O_RDONLY, 0, walk);
   if (fd < 0) {
-    verdict = walk.foreign_link                     ? Control::kOthersLink
-              : walk.not_a_file                     ? Control::kNotAFile
-              : errno == ENOENT || errno == ENOTDIR ? Control::kMissing
-                                                    : Control::kUnreadable;
+    verdict = refusal_of(walk);
     return -1;
   }
   verdict = control_of_file(walk.st);
@@ -194,18 +200,24 @@ int open_to_read(const std::string& host_path, Control& verdict) {
 }
 
 int open_to_run(const std::string& host_path, Control& verdict) {
-  int fd = open_to_read(host_path, verdict);
-  if (fd < 0 && verdict == Control::kUnreadable && errno == EACCES) {
+  Walk walk;
+  int fd = open_through_own_links(host_path, O_RDONLY, 0, walk);
+  if (fd < 0 && errno == EACCES && !walk.foreign_link && !walk.not_a_file)
     // A program the user may run but not read is run from a descriptor
     // that only names it.
-    Walk walk;
     fd = open_through_own_links(host_path, O_PATH, 0, walk);
-    if (fd < 0) return -1;
-    verdict = control_of_file(walk.st);
-    if (verdict != Control::kUsers) {
-      ::close(fd);
-      return -1;
-    }
+  if (fd < 0) {
+    verdict = refusal_of(walk);
+    return -1;
+  }
+  verdict = control_of_file(walk.st);
+  // The system's programs have several names (perl, the compressors); a
+  // second one only matters where someone else could have put it.
+  if (verdict == Control::kLinked && walk.st.st_uid == 0 && !others_can_write(walk.dir_st))
+    verdict = Control::kUsers;
+  if (verdict != Control::kUsers) {
+    ::close(fd);
+    return -1;
   }
   return fd;
 }

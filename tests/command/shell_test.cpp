@@ -162,7 +162,8 @@ TEST_F(Shell, SearchOrder) {
 // passed over and the search goes on; a planted file is another user's
 // under root, and one that anyone may write otherwise. The directory a
 // file lies in does not matter, the links on the way to it do; a root file
-// with a second link may have been linked in by anyone.
+// with a second link may have been linked in by anyone who can write where
+// it lies.
 TEST_F(Shell, CandidatesTheUserDoesNotControlOrCannotLoadArePassedOver) {
   const uid_t user = vt::OrdinaryUser();
   const bool root = vt::CanSwitchUsers();
@@ -210,6 +211,9 @@ TEST_F(Shell, CandidatesTheUserDoesNotControlOrCannotLoadArePassedOver) {
       {"a root program hard-linked into a sticky directory",
        {{"home/X.EXE", kRootLinked}, {"bin/X.EXE", kOwn}}, 01777, "X", "C:\\BIN\\X.EXE",
        "Passed over C:\\HOME\\X.EXE: has another link, which someone else may have made\r\n",
+       true},
+      {"a root program with a second link in a directory only the user may write",
+       {{"home/X.EXE", kRootLinked}, {"bin/X.EXE", kOwn}}, 0755, "X", "C:\\HOME\\X.EXE", "",
        true},
       {"through another user's link to a directory", {{"home/TOOLS", kOthersLink}, {"bin/X.EXE", kOwn}},
        0755, "TOOLS\\X", "(nothing)",
