@@ -27,6 +27,8 @@ void CursorLeft();
 void CursorRight();
 void CursorPageUp();
 void CursorPageDown();
+void CursorHome();
+void CursorEnd();
 
 // Tagging.
 void SelectEntry(FileEntry* head, uint32_t index);

@@ -35,6 +35,8 @@ void ExtendedKey(uint8_t code) {
     case 77: CursorRight(); break;
     case 73: CursorPageUp(); break;
     case 81: CursorPageDown(); break;
+    case 71: CursorHome(); break;
+    case 79: CursorEnd(); break;
   }
 }
 
