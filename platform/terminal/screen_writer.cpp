@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace terminal {
 
@@ -237,12 +237,12 @@ std::string counted(const CountedCap& cap, int a, int b) {
 }
 
 std::string_view glyph(const TermCaps& caps, uint8_t code) {
-  if (caps.utf8) return cp437_utf8(code);
+  if (caps.utf8) return pc::cp437_utf8(code);
   static const auto table = [] {
     struct {
       char c[256];
     } t;
-    for (int i = 0; i < 256; ++i) t.c[i] = cp437_ascii(static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i) t.c[i] = pc::cp437_ascii(static_cast<uint8_t>(i));
     return t;
   }();
   return std::string_view(&table.c[code], 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/names.h"
 #include "platform/host.h"
 #include "platform/session.h"
 #include "tests/support/headless.h"
@@ -231,7 +232,8 @@ TEST(Browser, OddHostNamesListAsDistinctDosNamesThatOpenTheRightFile) {
     if (name.empty() || name[0] == '[') continue;
     for (char ch : name) {
       unsigned char u = static_cast<unsigned char>(ch);
-      EXPECT_TRUE(u > 32 && u < 127 && !(ch >= 'a' && ch <= 'z'))
+      // Code page 437's capitals, never a control byte or a small letter.
+      EXPECT_TRUE(u > 32 && u != 127 && u != 255 && dosfs::upper_dos(ch) == ch)
           << "byte " << int(u) << " in " << name;
     }
     shown.push_back(name);

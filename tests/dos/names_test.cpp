@@ -41,7 +41,11 @@ TEST(Names, LegalEightDotThree) {
       {"TAB\t", false},
       {"\x81"
        "BC",
-       false},
+       false},  // a small letter of code page 437
+      {"\x9a"
+       "BC.\x8e",
+       true},  // its capitals
+      {"\xff", false},
       {"A*", false},
       {"A?", false},
       {"A\\B", false},
@@ -65,7 +69,7 @@ TEST(Names, AliasTable) {
       {{".bashrc", ".config.d"}, {"BAS~6UCE", "CON~QBS8.D"}},
       {{"archive.tar.gz"}, {"ARC~VCN5.GZ"}},
       {{"song.mpeg3"}, {"SON~D9KS.MPE"}},
-      {{"caf\xc3\xa9.mod", "\xe6\x97\xa5\xe6\x9c\xac.xm"}, {"CAF~Z2V0.MOD", "__~1E3K.XM"}},
+      {{"caf\xc3\xa9.mod", "\xe6\x97\xa5\xe6\x9c\xac.xm"}, {"CAF\x90.MOD", "__~1E3K.XM"}},
       {{"a\x01\x1b[31m.s3m"}, {"A__~06X3.S3M"}},
       {{"..."}, {"_~TF91"}},
       {{"a+b=c.it", "x y"}, {"A_B~MY4U.IT", "XY~3PQL"}},
@@ -74,6 +78,40 @@ TEST(Names, AliasTable) {
   for (const Case& c : cases) {
     std::vector<std::string> got = assign_dos_names(c.host);
     EXPECT_EQ(got, c.dos) << c.host[0];
+  }
+}
+
+// Host names beyond ASCII, read in the locale's character set: the letters
+// code page 437 has stay, upper-cased as DOS does (a small letter whose
+// capital the code page lacks loses its accent); only what it cannot show
+// becomes '_'. The aliases of plain ASCII names are the ones saved before.
+TEST(Names, LettersOfCodePage437StayInNamesAndAliases) {
+  pc::HostCharset latin1 = pc::HostCharset::Ascii();
+  latin1.utf8_first = false;
+  pc::HostCharset utf8 = pc::HostCharset::Utf8();
+  struct Case {
+    const char* locale;
+    const pc::HostCharset* charset;
+    std::string host;
+    std::string dos;
+  };
+  const Case cases[] = {
+      {"UTF-8", &utf8, "B\xc3\xa4\xc3\xb1""d.mod", "B\x8e\xa5""D.MOD"},
+      {"UTF-8", &utf8, "\xc3\x9cn\xc3\xaf""c\xc3\xb6""d\xc3\xa9 B\xc3\xa4\xc3\xb1""d.mod",
+       "\x9aNI~F0SL.MOD"},
+      {"UTF-8", &utf8, "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe6\x9b\xb2.mod", "___~FC9K.MOD"},
+      {"UTF-8", &utf8, "Long File Name.mod", "LON~EE5Y.MOD"},
+      {"UTF-8", &utf8, "na\xc3\xafve.xm", "NAIVE.XM"},
+      {"UTF-8", &utf8, "\xc3\xa6on \xc2\xa3.it", "\x92ON~RC31.IT"},
+      {"UTF-8", &utf8, "broken\xc3.s3m", "BRO~RQ89.S3M"},
+      {"Latin-1", &latin1, "B\xe4\xf1""d.mod", "B\x8e\xa5""D.MOD"},
+      {"Latin-1", &latin1, "\xdcn\xef""c\xf6""d\xe9 B\xe4\xf1""d.mod", "\x9aNI~QIE5.MOD"},
+      {"Latin-1", &latin1, "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe6\x9b\xb2.mod", "\x8f__~FC9K.MOD"},
+      {"Latin-1", &latin1, "Long File Name.mod", "LON~EE5Y.MOD"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = assign_dos_names({c.host}, {}, c.charset);
+    EXPECT_EQ(got, std::vector<std::string>{c.dos}) << c.locale << ": " << c.host;
   }
 }
 

@@ -1,8 +1,8 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 
-namespace terminal {
+namespace pc {
 
 namespace {
 
@@ -107,4 +107,4 @@ int cp437_from_unicode(char32_t cp) {
   return -1;
 }
 
-}  // namespace terminal
+}  // namespace pc
