@@ -141,6 +141,7 @@ void DrawFileList(FileEntry* head) {
     }
     i++;
   }
+  DrawHostName(head);
   crt::text_color(0);
   crt::text_background(7);
   WriteAt(45, 1, RightAligned(StatusText(head), 35));

@@ -29,6 +29,7 @@ void ExtendedKey(uint8_t code) {
     case 30: RunMenuChain(3); break;
     case 45: CloseDown(); rtl::halt(1);
     case 59: HelpScreen(); break;
+    case 61: ToggleHostName(); break;
     case 72: CursorUp(); break;
     case 80: CursorDown(); break;
     case 75: CursorLeft(); break;
