@@ -244,6 +244,55 @@ TEST(Browser, OddHostNamesListAsDistinctDosNamesThatOpenTheRightFile) {
   EXPECT_EQ(shown.size(), names.size());
 }
 
+// A Latin-1 locale of the test's own, through LOCPATH, where the machine
+// has none installed; empty when it cannot be made.
+std::string MakeLatin1Locale(const TempTree& t) {
+  std::string command = "localedef -i en_US -f ISO-8859-1 '" + t.path() +
+                        "/en_US.ISO-8859-1' >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  (void)status;  // warnings give a status too: what counts is the locale
+  return t.exists("en_US.ISO-8859-1/LC_CTYPE") ? t.path() : "";
+}
+
+// Host names read in the locale's character set: the letters code page 437
+// has stay in the DOS names (upper-cased as DOS does), what it cannot show
+// becomes '_', and plain ASCII names keep their aliases.
+TEST(Browser, HostNamesKeepTheLettersOfCodePage437InUtf8AndLatin1Locales) {
+  TempTree locales;
+  std::string locpath = MakeLatin1Locale(locales);
+  struct Case {
+    const char* locale;
+    std::vector<std::pair<std::string, std::string>> names;  // host, DOS as shown
+  };
+  const Case cases[] = {
+      {"C.UTF-8",
+       {{"B\xc3\xa4\xc3\xb1" "d.mod", "B\x8e\xa5" "D.MOD"},
+        {"\xc3\x9cn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 B\xc3\xa4\xc3\xb1" "d.mod", "\x9aNI~F0SL.MOD"},
+        {"\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe6\x9b\xb2.mod", "___~FC9K.MOD"},
+        {"Long File Name.mod", "LON~EE5Y.MOD"}}},
+      {"en_US.ISO-8859-1",
+       {{"B\xe4\xf1" "d.mod", "B\x8e\xa5" "D.MOD"},
+        {"\xdcn\xef" "c\xf6" "d\xe9 B\xe4\xf1" "d.mod", "\x9aNI~QIE5.MOD"},
+        // Bytes that would be UTF-8 are Latin-1 here: Ã and ¤, neither in 437.
+        {"\xc3\xa4" "d.mod", "__D~HSI5.MOD"},
+        {"Long File Name.mod", "LON~EE5Y.MOD"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    bool latin1 = std::string(c.locale) != "C.UTF-8";
+    // The UTF-8 case has run by then.
+    if (latin1 && locpath.empty())
+      GTEST_SKIP() << "no Latin-1 locale: localedef could not make one (Debian's locales)";
+    Machine m;
+    for (const auto& [host, dos] : c.names) m.music.file(host, host);
+    std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", c.locale}};
+    if (latin1) env.push_back({"LOCPATH", locpath});
+    Result run = m.run("", env);
+    const Frame& f = run.last();
+    for (const auto& [host, dos] : c.names) EXPECT_GE(SlotOf(f, dos), 0) << dos;
+  }
+}
+
 TEST(Browser, AnAliasShownOpensTheSameHostFileInAnotherProcess) {
   Machine m;
   const std::vector<std::string> names = {"Long Name Number One.mod", "Long Name Number Two.mod",

@@ -108,6 +108,8 @@ TEST(Names, LettersOfCodePage437StayInNamesAndAliases) {
       {"Latin-1", &latin1, "\xdcn\xef""c\xf6""d\xe9 B\xe4\xf1""d.mod", "\x9aNI~QIE5.MOD"},
       {"Latin-1", &latin1, "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe6\x9b\xb2.mod", "\x8f__~FC9K.MOD"},
       {"Latin-1", &latin1, "Long File Name.mod", "LON~EE5Y.MOD"},
+      {"Latin-1", &latin1, "\xc3\xa4" "d.mod", "__D~HSI5.MOD"},  // UTF-8 bytes as Latin-1
+      {"UTF-8", &utf8, "\xc3\xa4" "d.mod", "\x8e" "D.MOD"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> got = assign_dos_names({c.host}, {}, c.charset);
