@@ -183,9 +183,26 @@ int background(uint16_t cell) {
   return (cell >> 12) & 7;
 }
 
+void leave_acs(const TermCaps& caps, WriterState& state, std::string& out) {
+  if (!state.acs) return;
+  out += caps.rmacs;
+  state.acs = false;
+}
+
 void put_cell(const TermCaps& caps, WriterState& state, uint16_t cell, std::string& out) {
+  // An sgr0 may also reset the character set (xterm's does): the set is
+  // left before any change of colour.
+  if ((cell >> 8) != state.attr) leave_acs(caps, state, out);
   set_attr(caps, state, cell >> 8, out);
-  out += glyph(caps, static_cast<uint8_t>(cell));
+  char line = caps.acs[static_cast<uint8_t>(cell)];
+  if (line != 0) {
+    if (!state.acs) out += caps.smacs;
+    state.acs = true;
+    out += line;
+  } else {
+    leave_acs(caps, state, out);
+    out += glyph(caps, static_cast<uint8_t>(cell));
+  }
   // After the last column the terminal waits to wrap; where the cursor then
   // stands differs between terminals.
   if (++state.col >= pc::kColumns) state.row = state.col = -1;
@@ -236,6 +253,47 @@ std::string counted(const CountedCap& cap, int a, int b) {
   return out;
 }
 
+char vt100_line_char(uint8_t code) {
+  switch (code) {
+    case 0xC4: case 0xCD: return 'q';
+    case 0xB3: case 0xBA: return 'x';
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
+    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';
+    case 0xB0: case 0xB1: case 0xB2: return 'a';
+    case 0xDB: return '0';
+    case 0x04: return '`';
+    case 0xF8: return 'f';
+    case 0xF1: return 'g';
+    case 0xF3: return 'y';
+    case 0xF2: return 'z';
+    case 0xE3: return '{';
+    case 0x9C: return '}';
+    case 0xF9: case 0xFA: return '~';
+    default: return 0;
+  }
+}
+
+void take_acs(TermCaps& caps, const std::string& acsc) {
+  char shown_by[128] = {};
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    unsigned char vt100 = static_cast<unsigned char>(acsc[i]);
+    unsigned char own = static_cast<unsigned char>(acsc[i + 1]);
+    // Only a printable byte is written between smacs and rmacs.
+    if (vt100 < 128 && own > 0x20 && own < 0x7F) shown_by[vt100] = static_cast<char>(own);
+  }
+  for (int code = 0; code < 256; ++code) {
+    char line = vt100_line_char(static_cast<uint8_t>(code));
+    caps.acs[code] = line != 0 ? shown_by[static_cast<unsigned char>(line)] : 0;
+  }
+}
+
 std::string_view glyph(const TermCaps& caps, uint8_t code) {
   if (caps.utf8) return pc::cp437_utf8(code);
   static const auto table = [] {
@@ -280,7 +338,8 @@ void write_row(const TermCaps& caps, WriterState& state, bool full, int row, con
       size_t cost = 0;
       bool same_attr = true;
       for (int c = state.col; c < col && same_attr; ++c) {
-        same_attr = (cells[c] >> 8) == state.attr;
+        same_attr = (cells[c] >> 8) == state.attr && !state.acs &&
+                    caps.acs[static_cast<uint8_t>(cells[c])] == 0;
         cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
       }
       if (same_attr && cost < move_size(caps, state, row, col)) {
@@ -363,6 +422,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
                 const backend::Screen& screen, std::string& out) {
   bool full = !*shown.valid;
   if (full) {
+    out += caps.enacs;
     out += caps.sgr0;
     out += caps.full_screen_region;
     out += caps.clear;
@@ -374,6 +434,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
   } else {
     write_changed_rows(caps, state, shown, screen, out);
   }
+  leave_acs(caps, state, out);
   *shown.valid = true;
 
   if (screen.cursor_visible) {
