@@ -17,7 +17,6 @@ constexpr int64_t kMaxListedBytes = 999999999999999;
 // every change of the list's chain is followed by it. A list not noted
 // (another head, or after entries were freed) is walked instead.
 void IndexFileList(FileEntry* head);
-void ForgetFileListIndex();
 void ListedFiles(FileEntry* head, uint32_t& count, int64_t& bytes);
 void FreeEntriesAfter(FileEntry* p);
 void TrimFileList(FileEntry* p, bool growing);

@@ -215,14 +215,6 @@ void IndexFileList(FileEntry* head) {
   IndexedHead = head;
 }
 
-void ForgetFileListIndex() {
-  IndexedHead = nullptr;
-  if (IndexedEntries != nullptr) rtl::free_mem(IndexedEntries);
-  IndexedEntries = nullptr;
-  IndexedCapacity = 0;
-  IndexedCount = 0;
-}
-
 void ListedFiles(FileEntry* head, uint32_t& count, int64_t& bytes) {
   if (head == IndexedHead) {
     count = IndexedFiles;

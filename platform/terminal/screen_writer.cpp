@@ -294,8 +294,19 @@ void take_acs(TermCaps& caps, const std::string& acsc) {
   }
 }
 
+void take_native(TermCaps& caps, const pc::HostCharset& charset) {
+  if (charset.utf8 || charset.utf8_first) return;
+  for (int i = 0; i < 128; ++i) {
+    uint8_t code = charset.high[i];
+    if (code < 0x80) continue;
+    caps.native[code] = static_cast<char>(0x80 + i);
+    caps.acs[code] = 0;
+  }
+}
+
 std::string_view glyph(const TermCaps& caps, uint8_t code) {
   if (caps.utf8) return pc::cp437_utf8(code);
+  if (caps.native[code] != 0) return std::string_view(&caps.native[code], 1);
   static const auto table = [] {
     struct {
       char c[256];

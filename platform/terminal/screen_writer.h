@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "platform/host_charset.h"
 #include "platform/pc.h"
 
 namespace terminal {
@@ -60,6 +61,9 @@ struct TermCaps {
   // enacs once before the first page.
   std::string smacs, rmacs, enacs;
   char acs[256] = {};
+  // In a locale with an 8-bit set of its own, the byte it shows each code
+  // by where it has that character (0: none, the nearest ASCII then).
+  char native[256] = {};
 };
 
 // The VT100 line-drawing character nearest to a code page 437 code, 0 for
@@ -69,6 +73,9 @@ char vt100_line_char(uint8_t code);
 // Fills caps.acs from terminfo's acsc pairs (VT100 character, the
 // terminal's own).
 void take_acs(TermCaps& caps, const std::string& acsc);
+// Fills caps.native from a locale's 8-bit set; a character the set has is
+// written as itself rather than drawn from the line-drawing set.
+void take_native(TermCaps& caps, const pc::HostCharset& charset);
 
 // ANSI/ECMA-48 strings, for when terminfo has nothing to say.
 std::unique_ptr<TermCaps> ansi_caps(int colors, bool utf8);

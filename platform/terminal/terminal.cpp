@@ -182,6 +182,7 @@ class TerminalBackend : public backend::Backend {
     g_winch = 0;
     g_cont = 0;
     input_is_tty_ = isatty(g_in_fd);
+    if (!caps_->utf8) take_native(*caps_, pc::host_charset());
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
     session::Hardware& hw = host.hardware();
     g_hw = &hw;

@@ -417,6 +417,41 @@ TEST(ScreenWriterLines, FramesAndShadesInTheTerminalsLineDrawingSet) {
   EXPECT_EQ(print(*plain, out).chars, "+=+:");
 }
 
+// In a locale with an 8-bit set of its own, what the set has is written as
+// its own byte, before the line-drawing set and before the nearest ASCII.
+TEST(ScreenWriterLines, ALocalesOwnEightBitSetShowsWhatItHas) {
+  pc::HostCharset latin1 = pc::HostCharset::Ascii();
+  latin1.utf8_first = false;
+  struct Case {
+    uint8_t code;
+    const char* bytes;   // in a Latin-1 locale
+    const char* plain;   // in the C locale
+  };
+  const Case cases[] = {
+      {0x8E, "\xc4", "A"},  // Ä
+      {0xA5, "\xd1", "N"},  // Ñ
+      {0x84, "\xe4", "a"},  // ä
+      {0xF8, "\xb0", "o"},  // °: Latin-1's own, not the line-drawing set's
+      {0xC9, "+", "+"},      // ╔: Latin-1 has none
+      {0xE0, "a", "a"},      // α
+  };
+  auto caps = ansi_caps(16, false);
+  auto own = ansi_caps(16, false);
+  take_native(*own, latin1);
+  auto c_locale = ansi_caps(16, false);
+  take_native(*c_locale, pc::HostCharset::Ascii());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    EXPECT_EQ(glyph(*own, c.code), c.bytes);
+    EXPECT_EQ(glyph(*c_locale, c.code), c.plain) << "no 8-bit set of its own";
+    EXPECT_EQ(glyph(*caps, c.code), c.plain);
+  }
+  auto xterm = terminfo_caps("xterm", false);
+  take_native(*xterm, latin1);
+  EXPECT_EQ(xterm->acs[0xF8], 0) << "the degree sign as Latin-1's";
+  EXPECT_EQ(xterm->acs[0xC9], 'l');
+}
+
 TEST(TermCaps, PaddingIsNotWritten) {
   auto caps = terminfo_caps("vt100", true);
   if (caps->colors < 8 || caps->cup.format.empty()) GTEST_SKIP() << "no terminfo entry for vt100";
