@@ -307,7 +307,9 @@ std::string alias_candidate(std::string_view host_name, unsigned attempt,
 }
 
 std::string dos_spelling(std::string_view host_name, const pc::HostCharset* charset) {
-  if (plain_ascii(host_name)) return std::string(host_name);
+  bool printable = true;
+  for (char c : host_name) printable &= c >= 0x20 && c < 0x7F;
+  if (printable) return std::string(host_name);
   return spelled_437(host_name, or_host(charset));
 }
 

@@ -26,7 +26,8 @@ std::string upper_dos(std::string_view s);
 // Host names are read in `charset`, or where none is given in the process's
 // (the locale's): a name beyond ASCII is spelled in code page 437 first, so
 // that the letters the code page has stay in its DOS name and alias.
-// A host name as code page 437 spells it: '?' for what it cannot show.
+// A host name as code page 437 spells it: '?' for what it cannot show and
+// for control bytes.
 std::string dos_spelling(std::string_view host_name, const pc::HostCharset* charset = nullptr);
 
 // True for a name DOS would hold as it is: 1 to 8 characters, optionally a

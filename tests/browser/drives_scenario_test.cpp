@@ -293,6 +293,49 @@ TEST(Browser, HostNamesKeepTheLettersOfCodePage437InUtf8AndLatin1Locales) {
   }
 }
 
+// F3 puts the highlighted entry's host name on the main window's bottom
+// line, as code page 437 spells it, and F3 again gives the line back.
+TEST(Browser, F3ShowsTheHighlightedEntrysHostNameOnTheBottomLine) {
+  Machine m;
+  std::string long_name(90, 'n');
+  m.music.file("Long File Name.mod");
+  m.music.file("esc\x1b[2Jname.mod");
+  m.music.file(long_name + ".mod");
+  m.music.dir("sub");
+  auto bottom = [](const Frame& f) { return f.text(1, 23, 78); };
+  std::string edge(78, static_cast<char>(0xCD));
+  auto shown = [&](const std::string& name) {
+    std::string text = " " + name + " ";
+    std::string line = edge;
+    line.replace((80 - text.size()) / 2 - 1, text.size(), text);
+    return line;
+  };
+  Frame plain = m.run("").last();
+  ASSERT_EQ(bottom(plain), edge);
+  // The list: [C:\], the drives after it, then ESC~..., LON~EE5Y.MOD, NNN~..., SUB.
+  int drives = SlotOf(plain, "LON~EE5Y.MOD") - 2;
+  ASSERT_GE(drives, 1);
+  struct Case {
+    std::string keys;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"F3", shown(m.music.path())},  // a drive: its host directory
+      {"F3 End", shown("sub")},
+      {"F3 End Up Up", shown("Long File Name.mod")},
+      {"End Up Up F3", shown("Long File Name.mod")},
+      {"F3 End Up Up Up", shown("esc?[2Jname.mod")},  // no control byte reaches the page
+      {"F3 End Up", shown(std::string(71, 'n') + "...")},
+      {"F3 End Up F3", edge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Frame f = m.run(c.keys).last();
+    EXPECT_EQ(bottom(f), c.line);
+    EXPECT_EQ(f.attr(40, 23) & 0xF0, 0x10) << "on the window's blue";
+  }
+}
+
 TEST(Browser, AnAliasShownOpensTheSameHostFileInAnotherProcess) {
   Machine m;
   const std::vector<std::string> names = {"Long Name Number One.mod", "Long Name Number Two.mod",
