@@ -10,9 +10,9 @@ namespace {
 // DOS's upper-case table for code page 437 from 0x80 on: a small letter
 // whose capital the code page has gets it, the others lose their accent.
 constexpr unsigned char kUpper437[0x26] = {
-    0x80, 0x9A, 0x90, 'A',  0x8E, 'A',  0x8F, 0x80, 'E',  'E',  'E',  'I',  'I',
-    'I',  0x8E, 0x8F, 0x90, 0x92, 0x92, 'O',  0x99, 'O',  'U',  'U',  'Y',  0x99,
-    0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 'A',  'I',  'O',  'U',  0xA5, 0xA5,
+    0x80, 0x9A, 0x90, 'A',  0x8E, 'A',  0x8F, 0x80, 'E', 'E', 'E',  'I',  'I',
+    'I',  0x8E, 0x8F, 0x90, 0x92, 0x92, 'O',  0x99, 'O', 'U', 'U',  'Y',  0x99,
+    0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 'A',  'I',  'O', 'U', 0xA5, 0xA5,
 };
 
 // The codes of 0x80 and more that upper case leaves alone are DOS-legal;
@@ -202,8 +202,8 @@ std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_n
   AgeOf age = nullptr;
   if (ages.size() == host_names.size() && !ages.empty())
     age = [](void* c, uint32_t i) { return (*static_cast<const std::vector<EntryAge>*>(c))[i]; };
-  assign_dos_fcbs(views, fcbs, named, age,
-                  const_cast<void*>(static_cast<const void*>(&ages)), charset);
+  assign_dos_fcbs(views, fcbs, named, age, const_cast<void*>(static_cast<const void*>(&ages)),
+                  charset);
   std::vector<std::string> out(host_names.size());
   for (size_t i = 0; i < out.size(); ++i)
     if (named[i]) out[i] = fcb_name(fcbs[i]);

@@ -253,31 +253,40 @@ std::string counted(const CountedCap& cap, int a, int b) {
   return out;
 }
 
+// Code page 437's codes by the VT100 line-drawing character nearest to
+// each.
+constexpr struct {
+  const char* codes;
+  char vt100;
+} kLineChars[] = {
+    {"\xC4\xCD", 'q'},
+    {"\xB3\xBA", 'x'},
+    {"\xDA\xC9\xD5\xD6", 'l'},
+    {"\xBF\xBB\xB8\xB7", 'k'},
+    {"\xC0\xC8\xD4\xD3", 'm'},
+    {"\xD9\xBC\xBE\xBD", 'j'},
+    {"\xC3\xCC\xC6\xC7", 't'},
+    {"\xB4\xB9\xB5\xB6", 'u'},
+    {"\xC2\xCB\xD1\xD2", 'w'},
+    {"\xC1\xCA\xCF\xD0", 'v'},
+    {"\xC5\xCE\xD8\xD7", 'n'},
+    {"\xB0\xB1\xB2", 'a'},
+    {"\xDB", '0'},
+    {"\x04", '`'},
+    {"\xF8", 'f'},
+    {"\xF1", 'g'},
+    {"\xF3", 'y'},
+    {"\xF2", 'z'},
+    {"\xE3", '{'},
+    {"\x9C", '}'},
+    {"\xF9\xFA", '~'},
+};
+
 char vt100_line_char(uint8_t code) {
-  switch (code) {
-    case 0xC4: case 0xCD: return 'q';
-    case 0xB3: case 0xBA: return 'x';
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
-    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';
-    case 0xB0: case 0xB1: case 0xB2: return 'a';
-    case 0xDB: return '0';
-    case 0x04: return '`';
-    case 0xF8: return 'f';
-    case 0xF1: return 'g';
-    case 0xF3: return 'y';
-    case 0xF2: return 'z';
-    case 0xE3: return '{';
-    case 0x9C: return '}';
-    case 0xF9: case 0xFA: return '~';
-    default: return 0;
-  }
+  for (const auto& line : kLineChars)
+    for (const char* c = line.codes; *c; ++c)
+      if (static_cast<uint8_t>(*c) == code) return line.vt100;
+  return 0;
 }
 
 void take_acs(TermCaps& caps, const std::string& acsc) {

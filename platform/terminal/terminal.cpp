@@ -18,8 +18,8 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/session.h"
 #include "platform/cp437.h"
+#include "platform/session.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
 

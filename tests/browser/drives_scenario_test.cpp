@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/session.h"
 #include "tests/support/headless.h"
+#include "tests/support/spelling.h"
 
 namespace {
 
@@ -247,8 +248,8 @@ TEST(Browser, OddHostNamesListAsDistinctDosNamesThatOpenTheRightFile) {
 // A Latin-1 locale of the test's own, through LOCPATH, where the machine
 // has none installed; empty when it cannot be made.
 std::string MakeLatin1Locale(const TempTree& t) {
-  std::string command = "localedef -i en_US -f ISO-8859-1 '" + t.path() +
-                        "/en_US.ISO-8859-1' >/dev/null 2>&1";
+  std::string command =
+      "localedef -i en_US -f ISO-8859-1 '" + t.path() + "/en_US.ISO-8859-1' >/dev/null 2>&1";
   int status = std::system(command.c_str());
   (void)status;  // warnings give a status too: what counts is the locale
   return t.exists("en_US.ISO-8859-1/LC_CTYPE") ? t.path() : "";
@@ -266,15 +267,15 @@ TEST(Browser, HostNamesKeepTheLettersOfCodePage437InUtf8AndLatin1Locales) {
   };
   const Case cases[] = {
       {"C.UTF-8",
-       {{"B\xc3\xa4\xc3\xb1" "d.mod", "B\x8e\xa5" "D.MOD"},
-        {"\xc3\x9cn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9 B\xc3\xa4\xc3\xb1" "d.mod", "\x9aNI~F0SL.MOD"},
-        {"\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe6\x9b\xb2.mod", "___~FC9K.MOD"},
+       {{"Bäñd.mod", vt::Cp437("BÄÑD.MOD")},
+        {"Ünïcödé Bäñd.mod", vt::Cp437("ÜNI~F0SL.MOD")},
+        {"名前の曲.mod", "___~FC9K.MOD"},
         {"Long File Name.mod", "LON~EE5Y.MOD"}}},
       {"en_US.ISO-8859-1",
-       {{"B\xe4\xf1" "d.mod", "B\x8e\xa5" "D.MOD"},
-        {"\xdcn\xef" "c\xf6" "d\xe9 B\xe4\xf1" "d.mod", "\x9aNI~QIE5.MOD"},
+       {{vt::Latin1("Bäñd.mod"), vt::Cp437("BÄÑD.MOD")},
+        {vt::Latin1("Ünïcödé Bäñd.mod"), vt::Cp437("ÜNI~QIE5.MOD")},
         // Bytes that would be UTF-8 are Latin-1 here: Ã and ¤, neither in 437.
-        {"\xc3\xa4" "d.mod", "__D~HSI5.MOD"},
+        {"äd.mod", "__D~HSI5.MOD"},
         {"Long File Name.mod", "LON~EE5Y.MOD"}}},
   };
   for (const Case& c : cases) {

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spelling.h"
+
 namespace {
 
 using dosfs::assign_dos_names;
+using vt::Cp437;
+using vt::Latin1;
 
 TEST(Names, LegalEightDotThree) {
   struct Case {
@@ -96,20 +100,20 @@ TEST(Names, LettersOfCodePage437StayInNamesAndAliases) {
     std::string dos;
   };
   const Case cases[] = {
-      {"UTF-8", &utf8, "B\xc3\xa4\xc3\xb1""d.mod", "B\x8e\xa5""D.MOD"},
-      {"UTF-8", &utf8, "\xc3\x9cn\xc3\xaf""c\xc3\xb6""d\xc3\xa9 B\xc3\xa4\xc3\xb1""d.mod",
-       "\x9aNI~F0SL.MOD"},
-      {"UTF-8", &utf8, "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe6\x9b\xb2.mod", "___~FC9K.MOD"},
+      {"UTF-8", &utf8, "Bäñd.mod", Cp437("BÄÑD.MOD")},
+      {"UTF-8", &utf8, "Ünïcödé Bäñd.mod", Cp437("ÜNI~F0SL.MOD")},
+      {"UTF-8", &utf8, "名前の曲.mod", "___~FC9K.MOD"},
       {"UTF-8", &utf8, "Long File Name.mod", "LON~EE5Y.MOD"},
-      {"UTF-8", &utf8, "na\xc3\xafve.xm", "NAIVE.XM"},
-      {"UTF-8", &utf8, "\xc3\xa6on \xc2\xa3.it", "\x92ON~RC31.IT"},
+      {"UTF-8", &utf8, "naïve.xm", "NAIVE.XM"},
+      {"UTF-8", &utf8, "æon £.it", Cp437("ÆON~RC31.IT")},
       {"UTF-8", &utf8, "broken\xc3.s3m", "BRO~RQ89.S3M"},
-      {"Latin-1", &latin1, "B\xe4\xf1""d.mod", "B\x8e\xa5""D.MOD"},
-      {"Latin-1", &latin1, "\xdcn\xef""c\xf6""d\xe9 B\xe4\xf1""d.mod", "\x9aNI~QIE5.MOD"},
-      {"Latin-1", &latin1, "\xe5\x90\x8d\xe5\x89\x8d\xe3\x81\xae\xe6\x9b\xb2.mod", "\x8f__~FC9K.MOD"},
+      {"UTF-8", &utf8, "äd.mod", Cp437("ÄD.MOD")},
+      {"Latin-1", &latin1, Latin1("Bäñd.mod"), Cp437("BÄÑD.MOD")},
+      {"Latin-1", &latin1, Latin1("Ünïcödé Bäñd.mod"), Cp437("ÜNI~QIE5.MOD")},
+      // UTF-8 bytes read as Latin-1: å, then what code page 437 lacks.
+      {"Latin-1", &latin1, "名前の曲.mod", Cp437("Å__~FC9K.MOD")},
+      {"Latin-1", &latin1, "äd.mod", "__D~HSI5.MOD"},
       {"Latin-1", &latin1, "Long File Name.mod", "LON~EE5Y.MOD"},
-      {"Latin-1", &latin1, "\xc3\xa4" "d.mod", "__D~HSI5.MOD"},  // UTF-8 bytes as Latin-1
-      {"UTF-8", &utf8, "\xc3\xa4" "d.mod", "\x8e" "D.MOD"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> got = assign_dos_names({c.host}, {}, c.charset);
@@ -129,7 +133,7 @@ TEST(Names, CollisionRule) {
   struct Case {
     const char* why;
     std::vector<std::string> host;
-    std::vector<Age> ages;          // empty: none known
+    std::vector<Age> ages;         // empty: none known
     std::vector<std::string> dos;  // in the order of `host`
   };
   const Case cases[] = {

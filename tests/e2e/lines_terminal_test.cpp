@@ -56,7 +56,8 @@ TEST(LinesInTerminal, TheMainWindowsFrameInTheLineDrawingSetUnderTheCLocale) {
     SCOPED_TRACE(term);
     TempTree home;
     home.file("VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
-    std::string script = "'" + vt::DosProgram("vorkui.exe") + "' " + StartToken + "; echo; echo DONE";
+    std::string script =
+        "'" + vt::DosProgram("vorkui.exe") + "' " + StartToken + "; echo; echo DONE";
     Tmux tmux({"sh", "-c", script}, home.path(),
               {std::string("TERM=") + term, "LANG=C", "LC_ALL=C"});
     ASSERT_TRUE(tmux.WaitFor(" of ")) << tmux.Dump();  // the date on the status line

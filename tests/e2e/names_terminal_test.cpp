@@ -2,7 +2,6 @@
 // 437 has, and a key shows the highlighted entry's own host name on the
 // main window's bottom line, and hides it again.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -42,7 +41,9 @@ TEST(NamesInTerminal, F3ShowsAndHidesTheHostNameOfTheHighlightedEntry) {
   TempTree home;
   home.file("VORK.CFG", "C:\\\r\n\r\nDMP.EXE\r\n0\r\n");
   home.file("music/Long File Name.mod");
-  home.file("music/B\xc3\xa4\xc3\xb1" "d.mod");
+  home.file(
+      "music/B\xc3\xa4\xc3\xb1"
+      "d.mod");
   std::string script = "'" + vt::DosProgram("vorkui.exe") + "' " + StartToken + "; echo; echo DONE";
   Tmux tmux({"sh", "-c", script}, home.path(), {"VORK_DRIVES=C=" + home.path() + "/music"});
   ASSERT_TRUE(tmux.WaitFor("LON~EE5Y.MOD")) << tmux.Dump();

@@ -315,7 +315,9 @@ struct Printed {
 Printed print(const TermCaps& caps, const std::string& out) {
   Printed p;
   bool set = false;
-  auto at = [&](size_t i, const std::string& s) { return !s.empty() && out.compare(i, s.size(), s) == 0; };
+  auto at = [&](size_t i, const std::string& s) {
+    return !s.empty() && out.compare(i, s.size(), s) == 0;
+  };
   bool sgr0_resets = caps.sgr0.find(caps.rmacs) != std::string::npos ||
                      caps.sgr0.find("\x1b(B") != std::string::npos;
   for (size_t i = 0; i < out.size();) {
@@ -357,9 +359,9 @@ TEST(ScreenWriterLines, FramesAndShadesInTheTerminalsLineDrawingSet) {
   struct Case {
     const char* term;
     bool utf8;
-    const char* first_chars;   // of the first page
+    const char* first_chars;  // of the first page
     const char* first_in_set;
-    const char* then_chars;    // of the change
+    const char* then_chars;  // of the change
     const char* then_in_set;
   };
   const Case cases[] = {
@@ -424,16 +426,16 @@ TEST(ScreenWriterLines, ALocalesOwnEightBitSetShowsWhatItHas) {
   latin1.utf8_first = false;
   struct Case {
     uint8_t code;
-    const char* bytes;   // in a Latin-1 locale
-    const char* plain;   // in the C locale
+    const char* bytes;  // in a Latin-1 locale
+    const char* plain;  // in the C locale
   };
   const Case cases[] = {
       {0x8E, "\xc4", "A"},  // Ä
       {0xA5, "\xd1", "N"},  // Ñ
       {0x84, "\xe4", "a"},  // ä
       {0xF8, "\xb0", "o"},  // °: Latin-1's own, not the line-drawing set's
-      {0xC9, "+", "+"},      // ╔: Latin-1 has none
-      {0xE0, "a", "a"},      // α
+      {0xC9, "+", "+"},     // ╔: Latin-1 has none
+      {0xE0, "a", "a"},     // α
   };
   auto caps = ansi_caps(16, false);
   auto own = ansi_caps(16, false);
