@@ -26,13 +26,14 @@ std::string upper_dos(std::string_view s);
 // Host names are read in `charset`, or where none is given in the process's
 // (the locale's): a name beyond ASCII is spelled in code page 437 first, so
 // that the letters the code page has stay in its DOS name and alias.
-// A host name as code page 437 spells it: '?' for what it cannot show and
-// for control bytes.
+// dos_spelling is that spelling, with '?' for what the code page cannot
+// show and for control bytes.
 std::string dos_spelling(std::string_view host_name, const pc::HostCharset* charset = nullptr);
 
 // True for a name DOS would hold as it is: 1 to 8 characters, optionally a
-// dot and 1 to 3 more, every character upper-case ASCII, a DOS-legal sign
-// or a code of 0x80 and more (but the blank 0xFF).
+// dot and 1 to 3 more, every character upper-case ASCII, a DOS-legal sign,
+// or a code of 0x80 and more that upper case leaves alone (a capital or a
+// sign of code page 437, but not its blank 0xFF).
 bool is_legal_83(std::string_view name);
 
 // The padded form of a legal name, or of "." and "..".
