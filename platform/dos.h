@@ -80,6 +80,10 @@ Error seek(Handle handle, uint8_t origin, int32_t offset, uint32_t& position);  
 Error remove(const char* path);                                   // 41h
 Error get_attr(const char* path, uint8_t& attr);                  // 4300h
 Error rename(const char* from, const char* to);                   // 56h: fails if `to` exists
+// 7160h: the host's own name of the file or directory a path names (of a
+// root, its drive's host directory), spelled in code page 437 with '?' for
+// what the code page cannot show.
+Error long_name(const char* path, char out[256]);
 // Puts `from` in place of `to` in one step, so that `to` is always either
 // the old file or the whole new one.
 Error replace(const char* from, const char* to);

@@ -5,7 +5,9 @@
 //
 // Targets: RebuildFileList within 1.5 times find's time at 10,000 and
 // 100,000 entries, growing no worse than n log n (see the complexity line);
-// the first frame on 10,000 entries within 50 ms of the program's start.
+// the first frame on 10,000 entries within 50 ms of the program's start; a
+// Down or a PgDn (the key and the page drawn after it) costing the same at
+// 1,000 and at 100,000 entries.
 // Times are wall-clock; the CPU column of the list counts every thread.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -72,6 +74,53 @@ BENCHMARK(BM_RebuildFileList)
     ->MeasureProcessCPUTime()  // the search shares its host lookups among threads
     ->UseRealTime()
     ->Complexity(benchmark::oNLogN);
+
+// One key of the key loop: its move and the page drawn after it, on the
+// list of a directory of n files. Down runs from the middle of the list,
+// PgDn over the last few hundred entries, where walking the list costs most.
+enum ListKey { kDownKey, kPageDownKey };
+
+void ListKeyCost(benchmark::State& state, ListKey key) {
+  int n = static_cast<int>(state.range(0));
+  const std::string& dir = Directory(n);
+  setenv("VORK_DRIVES", ("C=" + dir).c_str(), 1);
+  session::reset_for_tests();
+  BrowseDir = "C:";
+  FileMask = "*.*";
+  FileEntry* head = NewFileEntry();
+  FileList = head;
+  BuildDriveList();
+  BuildFileList(head);
+  uint32_t last = LastIndex(head);
+  uint32_t start = key == kDownKey ? last / 2 : last - 42 * 10;
+  CursorIndex = start;
+  TopIndex = start;
+  for (auto _ : state) {
+    if (key == kDownKey)
+      CursorDown();
+    else
+      CursorPageDown();
+    DrawFileList(head);
+    if (CursorIndex == last) {
+      CursorIndex = start;
+      TopIndex = start;
+    }
+  }
+  state.counters["entries"] = static_cast<double>(last + 1);
+  FileList = nullptr;
+  FreeEntriesAfter(head);
+  DisposeFileEntry(head);
+}
+
+void BM_DownKey(benchmark::State& state) {
+  ListKeyCost(state, kDownKey);
+}
+BENCHMARK(BM_DownKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_PageDownKey(benchmark::State& state) {
+  ListKeyCost(state, kPageDownKey);
+}
+BENCHMARK(BM_PageDownKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_Find(benchmark::State& state) {
   const std::string& dir = Directory(static_cast<int>(state.range(0)));

@@ -27,6 +27,12 @@ void CursorLeft();
 void CursorRight();
 void CursorPageUp();
 void CursorPageDown();
+void CursorHome();
+void CursorEnd();
+
+// The highlighted entry's host name on the main window's bottom line.
+void DrawHostName(FileEntry* head);
+void ToggleHostName();
 
 // Tagging.
 void SelectEntry(FileEntry* head, uint32_t index);

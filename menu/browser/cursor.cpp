@@ -1,4 +1,4 @@
-// The six cursor keys of the list. They change only CursorIndex and
+// The cursor keys of the list. They change only CursorIndex and
 // TopIndex, and keep TopIndex <= CursorIndex <= TopIndex + 41.
 #include "menu/browser/browser.h"
 #include "menu/browser/entries.h"
@@ -59,4 +59,15 @@ void CursorPageDown() {
   else
     CursorIndex = last;
   if (CursorIndex - TopIndex >= 42) TopIndex += 42;
+}
+
+void CursorHome() {
+  CursorIndex = 0;
+  TopIndex = 0;
+}
+
+// The last entry at the foot of the page, unless it is on the page already.
+void CursorEnd() {
+  CursorIndex = LastIndex(FileList);
+  if (CursorIndex - TopIndex >= 42) TopIndex = CursorIndex - 41;
 }

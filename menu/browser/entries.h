@@ -10,6 +10,14 @@
 extern uint32_t EntryAllocations;
 
 FileEntry* NewEntry();
+// The sum of the listed sizes never grows past what the status text's 35
+// columns can show beside the largest count: 999,999,999 Meg.
+constexpr int64_t kMaxListedBytes = 999999999999999;
+// Notes the list's entries by index, its count of files and their bytes;
+// every change of the list's chain is followed by it. A list not noted
+// (another head, or after entries were freed) is walked instead.
+void IndexFileList(FileEntry* head);
+void ListedFiles(FileEntry* head, uint32_t& count, int64_t& bytes);
 void FreeEntriesAfter(FileEntry* p);
 void TrimFileList(FileEntry* p, bool growing);
 

@@ -10,6 +10,16 @@
 
 uint32_t EntryAllocations = 0;
 
+// What the list view and the cursor keys ask of the list on every key, noted
+// once per listing: a host directory can hold hundreds of thousands of
+// entries, and walking them on each key makes every key slow.
+static FileEntry* IndexedHead;
+static FileEntry** IndexedEntries;  // by index, on the run-time heap
+static uint32_t IndexedCapacity;
+static uint32_t IndexedCount;
+static uint32_t IndexedFiles;
+static int64_t IndexedBytes;
+
 static dos::FindData SearchRec;
 
 FileEntry* NewEntry() {
@@ -18,6 +28,7 @@ FileEntry* NewEntry() {
 }
 
 void FreeEntriesAfter(FileEntry* p) {
+  IndexedHead = nullptr;
   FileEntry* q = p->Next;
   p->Next = nullptr;
   while (q != nullptr) {
@@ -126,12 +137,14 @@ void BuildFileList(FileEntry* head) {
   if (StartSearch() != dos::kOk) {
     MakeEmptyEntry(p);
     p->Next = nullptr;
+    IndexFileList(head);
     return;
   }
   for (;;) {
     FillFoundEntry(p);
     if (FindNext() != dos::kOk) {
       p->Next = nullptr;
+      IndexFileList(head);
       return;
     }
     p->Next = NewEntry();
@@ -155,12 +168,14 @@ void RebuildFileList(FileEntry* head) {
   if (StartSearch() != dos::kOk) {
     MakeEmptyEntry(p);
     FreeEntriesAfter(p);
+    IndexFileList(head);
     return;
   }
   for (;;) {
     FillFoundEntry(p);
     if (FindNext() != dos::kOk) {
       TrimFileList(p, growing);
+      IndexFileList(head);
       return;
     }
     if (p->Next == nullptr) growing = true;
@@ -169,13 +184,58 @@ void RebuildFileList(FileEntry* head) {
   }
 }
 
+// Volume labels count as files of their size; "NO FILES" does not.
+static bool Listed(const FileEntry& p) {
+  return p.Attr < 16 && !(p.Name == "NO FILES");
+}
+
+static void AddListed(const FileEntry& p, uint32_t& count, int64_t& bytes) {
+  count++;
+  bytes += p.Size;
+  if (bytes > kMaxListedBytes) bytes = kMaxListedBytes;
+}
+
+void IndexFileList(FileEntry* head) {
+  IndexedHead = nullptr;
+  IndexedCount = 0;
+  IndexedFiles = 0;
+  IndexedBytes = 0;
+  for (FileEntry* p = head; p != nullptr; p = p->Next) {
+    if (IndexedCount == IndexedCapacity) {
+      uint32_t capacity = IndexedCapacity == 0 ? 256 : IndexedCapacity * 2;
+      auto* grown = static_cast<FileEntry**>(rtl::get_mem(capacity * sizeof(FileEntry*)));
+      if (IndexedCount > 0) std::memcpy(grown, IndexedEntries, IndexedCount * sizeof(FileEntry*));
+      if (IndexedEntries != nullptr) rtl::free_mem(IndexedEntries);
+      IndexedEntries = grown;
+      IndexedCapacity = capacity;
+    }
+    IndexedEntries[IndexedCount++] = p;
+    if (Listed(*p)) AddListed(*p, IndexedFiles, IndexedBytes);
+  }
+  IndexedHead = head;
+}
+
+void ListedFiles(FileEntry* head, uint32_t& count, int64_t& bytes) {
+  if (head == IndexedHead) {
+    count = IndexedFiles;
+    bytes = IndexedBytes;
+    return;
+  }
+  count = 0;
+  bytes = 0;
+  for (FileEntry* p = head; p != nullptr; p = p->Next)
+    if (Listed(*p)) AddListed(*p, count, bytes);
+}
+
 uint32_t LastIndex(FileEntry* head) {
+  if (head == IndexedHead) return IndexedCount - 1;
   uint32_t index = 0;
   for (FileEntry* p = head; p->Next != nullptr; p = p->Next) index++;
   return index;
 }
 
 FileEntry* EntryAt(FileEntry* head, uint32_t index) {
+  if (head == IndexedHead) return IndexedEntries[index < IndexedCount ? index : IndexedCount - 1];
   FileEntry* p = head;
   while (index > 0 && p->Next != nullptr) {
     p = p->Next;

@@ -6,10 +6,6 @@
 #include "menu/browser/entries.h"
 #include "platform/crt.h"
 
-// The total never grows past what the status text's 35 columns can show
-// beside the largest count: 999,999,999 Meg.
-static constexpr int64_t kMaxTotal = 999999999999999;
-
 static Str Decimal(uint64_t n) {
   char digits[24];
   std::snprintf(digits, sizeof(digits), "%llu", static_cast<unsigned long long>(n));
@@ -50,15 +46,9 @@ Str TagText(const uint32_t tags[3]) {
 }
 
 Str StatusText(FileEntry* head) {
-  uint32_t count = 0;
-  int64_t total = 0;
-  for (FileEntry* p = head; p != nullptr; p = p->Next) {
-    if (p->Attr < 16 && !(p->Name == "NO FILES")) {
-      count++;
-      total += p->Size;
-      if (total > kMaxTotal) total = kMaxTotal;
-    }
-  }
+  uint32_t count;
+  int64_t total;
+  ListedFiles(head, count, total);
   Str t = Decimal(count) + " Files = " + SizeText(total);
   if (t.back() == 'g') return t;
   return t + " bytes";
@@ -151,6 +141,7 @@ void DrawFileList(FileEntry* head) {
     }
     i++;
   }
+  DrawHostName(head);
   crt::text_color(0);
   crt::text_background(7);
   WriteAt(45, 1, RightAligned(StatusText(head), 35));

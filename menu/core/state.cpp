@@ -17,6 +17,7 @@ uint32_t TopIndex;
 uint32_t CursorIndex;
 uint32_t TagCount;
 
+bool ShowHostName;
 uint8_t ActiveMenu;
 pc::IntHandler SavedTickVector;
 

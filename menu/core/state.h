@@ -35,5 +35,9 @@ extern uint32_t TagCount;
 FileEntry* NewFileEntry();
 void DisposeFileEntry(FileEntry* entry);
 
+// Whether the main window's bottom line shows the highlighted entry's host
+// name; off until the user asks for it.
+extern bool ShowHostName;
+
 extern uint8_t ActiveMenu;  // 0 none, 1 File, 2 Options, 3 Advanced Options
 extern pc::IntHandler SavedTickVector;

@@ -29,12 +29,15 @@ void ExtendedKey(uint8_t code) {
     case 30: RunMenuChain(3); break;
     case 45: CloseDown(); rtl::halt(1);
     case 59: HelpScreen(); break;
+    case 61: ToggleHostName(); break;
     case 72: CursorUp(); break;
     case 80: CursorDown(); break;
     case 75: CursorLeft(); break;
     case 77: CursorRight(); break;
     case 73: CursorPageUp(); break;
     case 81: CursorPageDown(); break;
+    case 71: CursorHome(); break;
+    case 79: CursorEnd(); break;
   }
 }
 

@@ -7,9 +7,48 @@
 namespace dosfs {
 namespace {
 
+// DOS's upper-case table for code page 437 from 0x80 on: a small letter
+// whose capital the code page has gets it, the others lose their accent.
+constexpr unsigned char kUpper437[0x26] = {
+    0x80, 0x9A, 0x90, 'A',  0x8E, 'A',  0x8F, 0x80, 'E', 'E', 'E',  'I',  'I',
+    'I',  0x8E, 0x8F, 0x90, 0x92, 0x92, 'O',  0x99, 'O', 'U', 'U',  'Y',  0x99,
+    0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F, 'A',  'I',  'O', 'U', 0xA5, 0xA5,
+};
+
+// The codes of 0x80 and more that upper case leaves alone are DOS-legal;
+// the last, a blank, is not given out.
 bool legal_char(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x80) return u != 0xFF && (u >= 0x80 + sizeof kUpper437 || kUpper437[u - 0x80] == u);
   return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
+}
+
+// A host name as code page 437 spells it, one code per character; what the
+// code page cannot show becomes '?', which no DOS name holds. Only names
+// with bytes beyond ASCII need it.
+bool plain_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string spelled_437(std::string_view s, const pc::HostCharset& charset) {
+  std::string out;
+  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+  size_t n = s.size();
+  while (n > 0) {
+    int code;
+    size_t used = pc::next_host_char(charset, p, n, code);
+    out += code < 0 ? '?' : static_cast<char>(code);
+    p += used;
+    n -= used;
+  }
+  return out;
+}
+
+const pc::HostCharset& or_host(const pc::HostCharset* charset) {
+  return charset != nullptr ? *charset : pc::host_charset();
 }
 
 bool legal_part(std::string_view s, size_t max) {
@@ -19,16 +58,14 @@ bool legal_part(std::string_view s, size_t max) {
   return true;
 }
 
-// One host name's contribution to an alias: the base and the extension with
-// invalid characters replaced, a multi-byte character giving one '_'.
+// One name's contribution to an alias, spelled in code page 437: the base
+// and the extension with invalid characters replaced.
 std::string alias_part(std::string_view s, size_t max) {
   std::string out;
   for (char ch : s) {
     if (out.size() >= max) break;
-    unsigned char u = static_cast<unsigned char>(ch);
-    if (u >= 0x80 && u < 0xC0) continue;  // UTF-8 continuation byte
     if (ch == ' ' || ch == '.') continue;
-    char c = upper_ascii(ch);
+    char c = upper_dos(ch);
     out += legal_char(c) ? c : '_';
   }
   return out;
@@ -43,6 +80,18 @@ char upper_ascii(char c) {
 std::string upper_ascii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = upper_ascii(c);
+  return out;
+}
+
+char upper_dos(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x80 && u < 0x80 + sizeof kUpper437) return static_cast<char>(kUpper437[u - 0x80]);
+  return upper_ascii(c);
+}
+
+std::string upper_dos(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper_dos(c);
   return out;
 }
 
@@ -79,7 +128,7 @@ Fcb mask_to_fcb(std::string_view mask) {
         for (int j = i; j < width; ++j) f.b[at + j] = '?';
         return;
       }
-      f.b[at + i] = upper_ascii(part[i]);
+      f.b[at + i] = upper_dos(part[i]);
     }
   };
   size_t dot = mask.find('.');
@@ -103,7 +152,7 @@ bool legal_when_upper(std::string_view name) {
   auto part = [](std::string_view p, size_t max) {
     if (p.empty() || p.size() > max) return false;
     for (char c : p)
-      if (!legal_char(upper_ascii(c))) return false;
+      if (!legal_char(upper_dos(c))) return false;
     return true;
   };
   if (dot == std::string_view::npos) return part(name, 8);
@@ -145,15 +194,16 @@ class Holders {
 }  // namespace
 
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
-                                          const std::vector<EntryAge>& ages) {
+                                          const std::vector<EntryAge>& ages,
+                                          const pc::HostCharset* charset) {
   std::vector<std::string_view> views(host_names.begin(), host_names.end());
   std::vector<Fcb> fcbs;
   std::vector<bool> named;
   AgeOf age = nullptr;
   if (ages.size() == host_names.size() && !ages.empty())
     age = [](void* c, uint32_t i) { return (*static_cast<const std::vector<EntryAge>*>(c))[i]; };
-  assign_dos_fcbs(views, fcbs, named, age,
-                  const_cast<void*>(static_cast<const void*>(&ages)));
+  assign_dos_fcbs(views, fcbs, named, age, const_cast<void*>(static_cast<const void*>(&ages)),
+                  charset);
   std::vector<std::string> out(host_names.size());
   for (size_t i = 0; i < out.size(); ++i)
     if (named[i]) out[i] = fcb_name(fcbs[i]);
@@ -240,24 +290,52 @@ Fcb upper_fcb(std::string_view name) {
   std::memset(f.b, ' ', sizeof f.b);
   size_t dot = name.find('.');
   size_t base = std::min(dot, name.size());
-  for (size_t i = 0; i < base; ++i) f.b[i] = upper_ascii(name[i]);
+  for (size_t i = 0; i < base; ++i) f.b[i] = upper_dos(name[i]);
   if (dot != std::string_view::npos)
-    for (size_t i = dot + 1; i < name.size(); ++i) f.b[8 + i - dot - 1] = upper_ascii(name[i]);
+    for (size_t i = dot + 1; i < name.size(); ++i) f.b[8 + i - dot - 1] = upper_dos(name[i]);
   return f;
 }
 
 }  // namespace
 
-std::string alias_candidate(std::string_view host_name, unsigned attempt) {
-  return fcb_name(alias_fcb(alias_parts(host_name), name_hash(host_name), attempt));
+std::string alias_candidate(std::string_view host_name, unsigned attempt,
+                            const pc::HostCharset* charset) {
+  std::string spelled;
+  std::string_view readable = host_name;
+  if (!plain_ascii(host_name)) readable = spelled = spelled_437(host_name, or_host(charset));
+  return fcb_name(alias_fcb(alias_parts(readable), name_hash(host_name), attempt));
+}
+
+std::string dos_spelling(std::string_view host_name, const pc::HostCharset* charset) {
+  bool printable = true;
+  for (char c : host_name) printable &= c >= 0x20 && c < 0x7F;
+  if (printable) return std::string(host_name);
+  return spelled_437(host_name, or_host(charset));
 }
 
 void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vector<Fcb>& fcbs,
-                     std::vector<bool>& named, AgeOf age, void* context) {
+                     std::vector<bool>& named, AgeOf age, void* context,
+                     const pc::HostCharset* charset) {
   size_t n = host_names.size();
   fcbs.assign(n, Fcb{});
   named.assign(n, false);
   Holders holders(n, fcbs);
+
+  // Names beyond ASCII are read as code page 437 spells them; the hash is
+  // still of the host's bytes.
+  const pc::HostCharset& cs = or_host(charset);
+  std::vector<std::string> spellings;
+  std::vector<uint32_t> spelling_of;  // index into spellings + 1; 0: the name itself
+  auto readable = [&](uint32_t i) -> std::string_view {
+    if (spelling_of.empty() || spelling_of[i] == 0) return host_names[i];
+    return spellings[spelling_of[i] - 1];
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    if (plain_ascii(host_names[i])) continue;
+    if (spelling_of.empty()) spelling_of.assign(n, 0);
+    spellings.push_back(spelled_437(host_names[i], cs));
+    spelling_of[i] = static_cast<uint32_t>(spellings.size());
+  }
 
   // Each entry's next try: 0 is its legal name where it has one.
   std::vector<uint8_t> tries(n, 0);
@@ -284,17 +362,16 @@ void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vecto
     return host_names[a] < host_names[b];
   };
   auto candidate = [&](uint32_t i) {
-    if (legal[i] && tries[i] == 0) return upper_fcb(host_names[i]);
+    if (legal[i] && tries[i] == 0) return upper_fcb(readable(i));
     unsigned attempt = tries[i] - legal[i];
-    std::string_view name = host_names[i];
-    return alias_fcb(alias_parts(name), name_hash(name), attempt);
+    return alias_fcb(alias_parts(readable(i)), name_hash(host_names[i]), attempt);
   };
 
   // Every entry asks in turn; one that loses a contest asks again for its
   // next name. The outcome is that of giving names in age order, whatever
   // order the entries come in.
   for (uint32_t i = 0; i < n; ++i) {
-    legal[i] = legal_when_upper(host_names[i]);
+    legal[i] = legal_when_upper(readable(i));
     uint32_t e = i;
     while (e != Holders::kFree) {
       if (tries[e] >= kAttempts + legal[e]) break;  // no name left for it

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_charset.h"
+
 namespace dosfs {
 
 // The 11 bytes of a name as a directory entry holds them: 8 of name and 3 of
@@ -17,9 +19,21 @@ struct Fcb {
 
 char upper_ascii(char c);
 std::string upper_ascii(std::string_view s);
+// Upper case as DOS makes it in code page 437 (so 'ä' is 'Ä' and 'ï' is 'I').
+char upper_dos(char c);
+std::string upper_dos(std::string_view s);
+
+// Host names are read in `charset`, or where none is given in the process's
+// (the locale's): a name beyond ASCII is spelled in code page 437 first, so
+// that the letters the code page has stay in its DOS name and alias.
+// dos_spelling is that spelling, with '?' for what the code page cannot
+// show and for control bytes.
+std::string dos_spelling(std::string_view host_name, const pc::HostCharset* charset = nullptr);
 
 // True for a name DOS would hold as it is: 1 to 8 characters, optionally a
-// dot and 1 to 3 more, every character upper-case ASCII or a DOS-legal sign.
+// dot and 1 to 3 more, every character upper-case ASCII, a DOS-legal sign,
+// or a code of 0x80 and more that upper case leaves alone (a capital or a
+// sign of code page 437, but not its blank 0xFF).
 bool is_legal_83(std::string_view name);
 
 // The padded form of a legal name, or of "." and "..".
@@ -44,7 +58,8 @@ struct EntryAge {
 // The alias a host name asks for on its `attempt`-th try (0 first): up to
 // three readable characters of its base, '~', four characters of a hash of
 // the whole host name, and up to three of its extension.
-std::string alias_candidate(std::string_view host_name, unsigned attempt);
+std::string alias_candidate(std::string_view host_name, unsigned attempt,
+                            const pc::HostCharset* charset = nullptr);
 
 // The DOS name of every host name of one directory, in the order given.
 // Each name asks for DOS names in a fixed order that depends on itself
@@ -58,10 +73,12 @@ std::string alias_candidate(std::string_view host_name, unsigned attempt);
 // each name, or none.
 using AgeOf = EntryAge (*)(void* context, uint32_t index);
 std::vector<std::string> assign_dos_names(const std::vector<std::string>& host_names,
-                                          const std::vector<EntryAge>& ages = {});
+                                          const std::vector<EntryAge>& ages = {},
+                                          const pc::HostCharset* charset = nullptr);
 // The same as padded names; `named[i]` is false where no name was left.
 void assign_dos_fcbs(const std::vector<std::string_view>& host_names, std::vector<Fcb>& fcbs,
-                     std::vector<bool>& named, AgeOf age = nullptr, void* context = nullptr);
+                     std::vector<bool>& named, AgeOf age = nullptr, void* context = nullptr,
+                     const pc::HostCharset* charset = nullptr);
 // "NAME    EXT" as "NAME.EXT".
 std::string fcb_name(const Fcb& fcb);
 

@@ -87,7 +87,7 @@ dos::Error parse_path(const session::Kernel& k, const char* path, bool mask_last
     i = e + 1;
   }
   for (size_t n = 0; n < raw.size(); ++n) {
-    std::string part = upper_ascii(raw[n]);
+    std::string part = upper_dos(raw[n]);
     bool last = n + 1 == raw.size();
     // A search for "." or ".." looks for those entries themselves.
     if (last && mask_last && (part == "." || part == "..") && !raw.empty()) {
@@ -221,7 +221,7 @@ std::string to_dos(const session::Kernel& k, const std::string& host_path) {
     i = e + 1;
   }
   if (!rest.empty()) {
-    std::string up = upper_ascii(rest);
+    std::string up = upper_dos(dos_spelling(rest));
     if (!is_legal_83(up)) return {};
     p.parts.push_back(up);
   }

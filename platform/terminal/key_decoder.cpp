@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace terminal {
 
@@ -213,32 +213,6 @@ bool is_final_byte(uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
-// The shape of a UTF-8 sequence at p: its length and code point, 0 while it
-// is incomplete, -1 when it is none.
-int utf8_sequence(const uint8_t* p, size_t n, char32_t& cp) {
-  uint8_t b = p[0];
-  int length;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    cp = b & 0x07;
-  } else {
-    return -1;
-  }
-  for (int i = 1; i < length; ++i) {
-    if (static_cast<size_t>(i) == n) return 0;
-    if ((p[i] & 0xC0) != 0x80) return -i;  // broken after i bytes
-    cp = cp << 6 | (p[i] & 0x3F);
-  }
-  bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -length;
-  return length;
-}
 
 // Introducers of the string sequences: DCS, SOS, OSC, PM, APC.
 bool is_string_introducer(uint8_t b) {
@@ -246,17 +220,6 @@ bool is_string_introducer(uint8_t b) {
 }
 
 }  // namespace
-
-InputCharset InputCharset::Ascii() {
-  InputCharset charset;
-  charset.utf8 = false;
-  charset.utf8_first = true;
-  for (int i = 0; i < 128; ++i) {
-    int code = i < 0x20 ? -1 : cp437_from_unicode(static_cast<char32_t>(0x80 + i));
-    charset.high[i] = static_cast<uint8_t>(code >= 0x80 ? code : 0);
-  }
-  return charset;
-}
 
 KeyDecoder::KeyDecoder(const InputCharset& charset, int esc_delay_ms)
     : charset_(charset), esc_delay_ms_(esc_delay_ms) {}
@@ -459,14 +422,14 @@ size_t KeyDecoder::decode_ss3(const uint8_t* p, size_t n, bool settle) {
 size_t KeyDecoder::decode_high(const uint8_t* p, size_t n, bool settle) {
   if (charset_.utf8 || charset_.utf8_first) {
     char32_t cp = 0;
-    int length = utf8_sequence(p, n, cp);
+    int length = pc::utf8_sequence(p, n, cp);
     if (length == 0) {
       if (!settle) return 0;
       if (charset_.utf8) return n;  // cut off: dropped
       length = -1;                  // not UTF-8 after all
     }
     if (length > 0) {
-      text(cp437_from_unicode(cp));
+      text(pc::cp437_from_unicode(cp));
       return static_cast<size_t>(length);
     }
     if (charset_.utf8) return static_cast<size_t>(-length);  // what came before the break

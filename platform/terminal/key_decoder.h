@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_charset.h"
+
 namespace terminal {
 
 enum class InputKind : uint8_t { kKey, kBreak, kSuspend };
@@ -27,16 +29,7 @@ constexpr int kStringTimeoutMs = 1000;
 
 // How bytes of 0x80 and more become text: UTF-8, or one byte per character
 // of the locale's 8-bit set, given as code page 437 codes (0: none there).
-struct InputCharset {
-  bool utf8 = true;
-  // A locale with no upper half of its own (C, POSIX): what decodes as UTF-8
-  // is taken as such, any other byte as Latin-1.
-  bool utf8_first = false;
-  uint8_t high[128] = {};
-
-  static InputCharset Utf8() { return {}; }
-  static InputCharset Ascii();  // utf8_first over Latin-1
-};
+using InputCharset = pc::HostCharset;
 
 class KeyDecoder {
  public:

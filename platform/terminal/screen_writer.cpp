@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace terminal {
 
@@ -183,9 +183,26 @@ int background(uint16_t cell) {
   return (cell >> 12) & 7;
 }
 
+void leave_acs(const TermCaps& caps, WriterState& state, std::string& out) {
+  if (!state.acs) return;
+  out += caps.rmacs;
+  state.acs = false;
+}
+
 void put_cell(const TermCaps& caps, WriterState& state, uint16_t cell, std::string& out) {
+  // An sgr0 may also reset the character set (xterm's does): the set is
+  // left before any change of colour.
+  if ((cell >> 8) != state.attr) leave_acs(caps, state, out);
   set_attr(caps, state, cell >> 8, out);
-  out += glyph(caps, static_cast<uint8_t>(cell));
+  char line = caps.acs[static_cast<uint8_t>(cell)];
+  if (line != 0) {
+    if (!state.acs) out += caps.smacs;
+    state.acs = true;
+    out += line;
+  } else {
+    leave_acs(caps, state, out);
+    out += glyph(caps, static_cast<uint8_t>(cell));
+  }
   // After the last column the terminal waits to wrap; where the cursor then
   // stands differs between terminals.
   if (++state.col >= pc::kColumns) state.row = state.col = -1;
@@ -236,13 +253,74 @@ std::string counted(const CountedCap& cap, int a, int b) {
   return out;
 }
 
+// Code page 437's codes by the VT100 line-drawing character nearest to
+// each.
+constexpr struct {
+  const char* codes;
+  char vt100;
+} kLineChars[] = {
+    {"\xC4\xCD", 'q'},
+    {"\xB3\xBA", 'x'},
+    {"\xDA\xC9\xD5\xD6", 'l'},
+    {"\xBF\xBB\xB8\xB7", 'k'},
+    {"\xC0\xC8\xD4\xD3", 'm'},
+    {"\xD9\xBC\xBE\xBD", 'j'},
+    {"\xC3\xCC\xC6\xC7", 't'},
+    {"\xB4\xB9\xB5\xB6", 'u'},
+    {"\xC2\xCB\xD1\xD2", 'w'},
+    {"\xC1\xCA\xCF\xD0", 'v'},
+    {"\xC5\xCE\xD8\xD7", 'n'},
+    {"\xB0\xB1\xB2", 'a'},
+    {"\xDB", '0'},
+    {"\x04", '`'},
+    {"\xF8", 'f'},
+    {"\xF1", 'g'},
+    {"\xF3", 'y'},
+    {"\xF2", 'z'},
+    {"\xE3", '{'},
+    {"\x9C", '}'},
+    {"\xF9\xFA", '~'},
+};
+
+char vt100_line_char(uint8_t code) {
+  for (const auto& line : kLineChars)
+    for (const char* c = line.codes; *c; ++c)
+      if (static_cast<uint8_t>(*c) == code) return line.vt100;
+  return 0;
+}
+
+void take_acs(TermCaps& caps, const std::string& acsc) {
+  char shown_by[128] = {};
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    unsigned char vt100 = static_cast<unsigned char>(acsc[i]);
+    unsigned char own = static_cast<unsigned char>(acsc[i + 1]);
+    // Only a printable byte is written between smacs and rmacs.
+    if (vt100 < 128 && own > 0x20 && own < 0x7F) shown_by[vt100] = static_cast<char>(own);
+  }
+  for (int code = 0; code < 256; ++code) {
+    char line = vt100_line_char(static_cast<uint8_t>(code));
+    caps.acs[code] = line != 0 ? shown_by[static_cast<unsigned char>(line)] : 0;
+  }
+}
+
+void take_native(TermCaps& caps, const pc::HostCharset& charset) {
+  if (charset.utf8 || charset.utf8_first) return;
+  for (int i = 0; i < 128; ++i) {
+    uint8_t code = charset.high[i];
+    if (code < 0x80) continue;
+    caps.native[code] = static_cast<char>(0x80 + i);
+    caps.acs[code] = 0;
+  }
+}
+
 std::string_view glyph(const TermCaps& caps, uint8_t code) {
-  if (caps.utf8) return cp437_utf8(code);
+  if (caps.utf8) return pc::cp437_utf8(code);
+  if (caps.native[code] != 0) return std::string_view(&caps.native[code], 1);
   static const auto table = [] {
     struct {
       char c[256];
     } t;
-    for (int i = 0; i < 256; ++i) t.c[i] = cp437_ascii(static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i) t.c[i] = pc::cp437_ascii(static_cast<uint8_t>(i));
     return t;
   }();
   return std::string_view(&table.c[code], 1);
@@ -280,7 +358,8 @@ void write_row(const TermCaps& caps, WriterState& state, bool full, int row, con
       size_t cost = 0;
       bool same_attr = true;
       for (int c = state.col; c < col && same_attr; ++c) {
-        same_attr = (cells[c] >> 8) == state.attr;
+        same_attr = (cells[c] >> 8) == state.attr && !state.acs &&
+                    caps.acs[static_cast<uint8_t>(cells[c])] == 0;
         cost += glyph(caps, static_cast<uint8_t>(cells[c])).size();
       }
       if (same_attr && cost < move_size(caps, state, row, col)) {
@@ -363,6 +442,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
                 const backend::Screen& screen, std::string& out) {
   bool full = !*shown.valid;
   if (full) {
+    out += caps.enacs;
     out += caps.sgr0;
     out += caps.full_screen_region;
     out += caps.clear;
@@ -374,6 +454,7 @@ void write_page(const TermCaps& caps, WriterState& state, const Shown& shown,
   } else {
     write_changed_rows(caps, state, shown, screen, out);
   }
+  leave_acs(caps, state, out);
   *shown.valid = true;
 
   if (screen.cursor_visible) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "platform/host_charset.h"
 #include "platform/pc.h"
 
 namespace terminal {
@@ -55,7 +56,26 @@ struct TermCaps {
   CountedCap cud;
   std::string full_screen_region;
   bool sgr_combines = false;
+  // The terminal's line-drawing set, where glyphs go as ASCII: the byte it
+  // shows each code page 437 code by between smacs and rmacs (0: none),
+  // enacs once before the first page.
+  std::string smacs, rmacs, enacs;
+  char acs[256] = {};
+  // In a locale with an 8-bit set of its own, the byte it shows each code
+  // by where it has that character (0: none, the nearest ASCII then).
+  char native[256] = {};
 };
+
+// The VT100 line-drawing character nearest to a code page 437 code, 0 for
+// none: single and double lines both as the single ones, the shades as the
+// checker board.
+char vt100_line_char(uint8_t code);
+// Fills caps.acs from terminfo's acsc pairs (VT100 character, the
+// terminal's own).
+void take_acs(TermCaps& caps, const std::string& acsc);
+// Fills caps.native from a locale's 8-bit set; a character the set has is
+// written as itself rather than drawn from the line-drawing set.
+void take_native(TermCaps& caps, const pc::HostCharset& charset);
 
 // ANSI/ECMA-48 strings, for when terminfo has nothing to say.
 std::unique_ptr<TermCaps> ansi_caps(int colors, bool utf8);
@@ -67,6 +87,7 @@ struct WriterState {
   static constexpr int kReset = -2;  // just after sgr0: the terminal's own colours
   int row = -1, col = -1;
   int attr = kUnknown;
+  bool acs = false;  // between smacs and rmacs; never left so after a page
 };
 
 // What the terminal shows: the session keeps it for all its processes.

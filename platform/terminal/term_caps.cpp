@@ -120,6 +120,16 @@ std::unique_ptr<TermCaps> terminfo_caps(const char* term_name, bool utf8) {
   for (int n = 0; n < 8; ++n) caps->sgr_combines &= plain_sgr(caps->setab[n]);
   caps->sgr_combines &= plain_sgr(caps->bold) && plain_sgr(caps->blink);
   take_counted(caps->cup, "cup", true, pc::kRows - 1, pc::kColumns - 1);
+  // Without UTF-8 the frames and shades are drawn in the terminal's own
+  // line-drawing set, where it has one; ASCII only where it has none.
+  std::string acsc;
+  take(acsc, "acsc");
+  if (!utf8 && !acsc.empty() && string_cap("smacs") && string_cap("rmacs")) {
+    take(caps->smacs, "smacs");
+    take(caps->rmacs, "rmacs");
+    take(caps->enacs, "enacs");
+    take_acs(*caps, acsc);
+  }
   del_curterm(cur_term);
   return caps;
 }

@@ -2,9 +2,6 @@
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,8 +18,8 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/cp437.h"
 #include "platform/session.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
 
@@ -142,60 +139,6 @@ void on_tstp(int) {
   errno = saved_errno;
 }
 
-bool locale_is_utf8() {
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale != static_cast<locale_t>(0)) {
-    bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-    freelocale(locale);
-    return utf8;
-  }
-  // A locale that is named but not installed: trust its name.
-  const char* name = nullptr;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value) {
-      name = value;
-      break;
-    }
-  }
-  if (!name) return false;
-  std::string lower;
-  for (const char* p = name; *p; ++p)
-    lower += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
-// Typed bytes of 0x80 and more in the locale's character set.
-InputCharset locale_charset(bool utf8) {
-  if (utf8) return InputCharset::Utf8();
-  InputCharset charset = InputCharset::Ascii();
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return charset;
-  std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
-  if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII") return charset;
-  iconv_t convert = iconv_open("UTF-32LE", codeset.c_str());
-  if (convert == reinterpret_cast<iconv_t>(-1)) return charset;
-  charset.utf8_first = false;
-  for (int i = 0; i < 128; ++i) {
-    char in = static_cast<char>(0x80 + i);
-    unsigned char out[4] = {};
-    char* in_p = &in;
-    char* out_p = reinterpret_cast<char*>(out);
-    size_t in_left = 1, out_left = sizeof out;
-    iconv(convert, nullptr, nullptr, nullptr, nullptr);
-    charset.high[i] = 0;
-    if (iconv(convert, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) ||
-        out_left != 0)
-      continue;
-    char32_t cp = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    int code = cp437_from_unicode(cp);
-    if (code >= 0x80) charset.high[i] = static_cast<uint8_t>(code);
-  }
-  iconv_close(convert);
-  return charset;
-}
-
 // "YYYY-MM-DD HH:MM:SS" as local seconds since the epoch; false if malformed.
 bool parse_clock(const char* text, int64_t& seconds) {
   if (!text) return false;
@@ -228,8 +171,8 @@ class TerminalBackend : public backend::Backend {
  public:
   explicit TerminalBackend(const Host& host)
       : host_(host),
-        caps_(terminfo_caps(nullptr, locale_is_utf8())),
-        decoder_(locale_charset(caps_->utf8),
+        caps_(terminfo_caps(nullptr, pc::locale_is_utf8())),
+        decoder_(pc::locale_charset(caps_->utf8),
                  esc_delay_from_env(std::getenv("ESCDELAY"), session_is_remote())) {
     g_in_fd = host.in_fd;
     g_out_fd = host.out_fd;
@@ -239,6 +182,7 @@ class TerminalBackend : public backend::Backend {
     g_winch = 0;
     g_cont = 0;
     input_is_tty_ = isatty(g_in_fd);
+    if (!caps_->utf8) take_native(*caps_, pc::host_charset());
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
     session::Hardware& hw = host.hardware();
     g_hw = &hw;

@@ -5,8 +5,8 @@
 
 namespace {
 
-enum Key { kUp, kDown, kLeft, kRight, kPgUp, kPgDn };
-const char* const kKeyNames[] = {"Up", "Down", "Left", "Right", "PgUp", "PgDn"};
+enum Key { kUp, kDown, kLeft, kRight, kPgUp, kPgDn, kHome, kEnd };
+const char* const kKeyNames[] = {"Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End"};
 
 void Press(Key key) {
   switch (key) {
@@ -27,6 +27,12 @@ void Press(Key key) {
       break;
     case kPgDn:
       CursorPageDown();
+      break;
+    case kHome:
+      CursorHome();
+      break;
+    case kEnd:
+      CursorEnd();
       break;
   }
 }
@@ -57,6 +63,11 @@ TEST(CursorKeys, MoveTheHighlightAndScrollThePage) {
       {kPgUp, 100, 41, 0, 0, 0},     {kPgDn, 45, 10, 0, 45, 42},
       {kPgDn, 100, 0, 0, 42, 42},    {kPgDn, 30, 10, 0, 30, 0},
       {kPgDn, 200, 60, 42, 102, 84}, {kPgDn, 83, 41, 0, 83, 42},
+      {kHome, 100, 70, 50, 0, 0},    {kHome, 10, 0, 0, 0, 0},
+      {kEnd, 100, 5, 0, 100, 59},  // the last entry at the foot of column 2
+      {kEnd, 30, 5, 0, 30, 0},       // already on the page: the page stays
+      {kEnd, 100, 80, 60, 100, 60},  {kEnd, 0, 0, 0, 0, 0},
+      {kEnd, 199999, 3, 0, 199999, 199958},
   };
   for (const KeyCase& c : cases) {
     TestList list(Files(static_cast<int>(c.last) + 1));
@@ -76,7 +87,7 @@ TEST(CursorKeys, KeepTheHighlightOnThePageAndOnTheList) {
     TestList list(Files(static_cast<int>(last) + 1));
     for (uint32_t cursor = 0; cursor <= last; cursor++) {
       for (uint32_t top = cursor >= 41 ? cursor - 41 : 0; top <= cursor; top++) {
-        for (Key key : {kUp, kDown, kLeft, kRight, kPgUp, kPgDn}) {
+        for (Key key : {kUp, kDown, kLeft, kRight, kPgUp, kPgDn, kHome, kEnd}) {
           CursorIndex = cursor;
           TopIndex = top;
           Press(key);

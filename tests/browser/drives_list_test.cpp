@@ -227,6 +227,45 @@ TEST(RebuildFileList, ReusesEntriesAndAllocatesOnlyTheSurplus) {
   EXPECT_EQ(EntryAllocations - before, 20u) << "longer again after shrinking";
 }
 
+// What the view asks of the list on every key is noted at each listing, and
+// stays what a walk of the list finds through tagging and refills.
+TEST(RebuildFileList, CountAndTotalAndEntriesByIndexFollowEveryListing) {
+  TempTree t;
+  for (int i = 0; i < 60; i++) t.file("A/F" + std::to_string(i) + ".MOD", std::string(i, 'x'));
+  for (int i = 0; i < 5; i++) t.file("B/G" + std::to_string(i) + ".MOD", "xyz");
+  t.dir("EMPTY");
+  Machine m("C=/;D=" + t.path());
+  FileEntry* head = m.build("D:\\A", "*.MOD");
+  FileList = head;
+  auto walked_last = [&] {
+    uint32_t n = 0;
+    for (FileEntry* p = head; p->Next; p = p->Next) n++;
+    return n;
+  };
+  auto check = [&](const char* what, const char* status) {
+    EXPECT_EQ(LastIndex(head), walked_last()) << what;
+    uint32_t i = 0;
+    for (FileEntry* p = head; p; p = p->Next, i++) ASSERT_EQ(EntryAt(head, i), p) << what << " " << i;
+    EXPECT_EQ(StatusText(head).view(), status) << what;
+  };
+  check("first listing", "60 Files =      1,770 bytes");
+  CursorIndex = m.drives() + 3;
+  SelectEntry(head, CursorIndex);
+  SelectEntry(head, CursorIndex);
+  CursorIndex = m.drives() + 3;
+  UntagEntry(head, CursorIndex);
+  check("tagged and untagged", "60 Files =      1,770 bytes");
+  CursorEnd();
+  EXPECT_EQ(CursorIndex, walked_last());
+  m.rebuild("D:\\B", "*.MOD");
+  check("a shorter refill", "5 Files =         15 bytes");
+  m.rebuild("D:\\EMPTY", "*.MOD");
+  check("an empty refill", "0 Files =          0 bytes");
+  m.rebuild("D:\\A", "*.MOD");
+  check("a longer refill", "60 Files =      1,770 bytes");
+  FileList = nullptr;
+}
+
 TEST(RebuildFileList, ClearsEveryTag) {
   TempTree t;
   t.file("A.MOD");

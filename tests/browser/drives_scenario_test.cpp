@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/names.h"
 #include "platform/host.h"
 #include "platform/session.h"
 #include "tests/support/headless.h"
+#include "tests/support/spelling.h"
 
 namespace {
 
@@ -231,7 +233,8 @@ TEST(Browser, OddHostNamesListAsDistinctDosNamesThatOpenTheRightFile) {
     if (name.empty() || name[0] == '[') continue;
     for (char ch : name) {
       unsigned char u = static_cast<unsigned char>(ch);
-      EXPECT_TRUE(u > 32 && u < 127 && !(ch >= 'a' && ch <= 'z'))
+      // Code page 437's capitals, never a control byte or a small letter.
+      EXPECT_TRUE(u > 32 && u != 127 && u != 255 && dosfs::upper_dos(ch) == ch)
           << "byte " << int(u) << " in " << name;
     }
     shown.push_back(name);
@@ -240,6 +243,98 @@ TEST(Browser, OddHostNamesListAsDistinctDosNamesThatOpenTheRightFile) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "two entries share a name";
   EXPECT_EQ(shown.size(), names.size());
+}
+
+// A Latin-1 locale of the test's own, through LOCPATH, where the machine
+// has none installed; empty when it cannot be made.
+std::string MakeLatin1Locale(const TempTree& t) {
+  std::string command =
+      "localedef -i en_US -f ISO-8859-1 '" + t.path() + "/en_US.ISO-8859-1' >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  (void)status;  // warnings give a status too: what counts is the locale
+  return t.exists("en_US.ISO-8859-1/LC_CTYPE") ? t.path() : "";
+}
+
+// Host names read in the locale's character set: the letters code page 437
+// has stay in the DOS names (upper-cased as DOS does), what it cannot show
+// becomes '_', and plain ASCII names keep their aliases.
+TEST(Browser, HostNamesKeepTheLettersOfCodePage437InUtf8AndLatin1Locales) {
+  TempTree locales;
+  std::string locpath = MakeLatin1Locale(locales);
+  struct Case {
+    const char* locale;
+    std::vector<std::pair<std::string, std::string>> names;  // host, DOS as shown
+  };
+  const Case cases[] = {
+      {"C.UTF-8",
+       {{"Bäñd.mod", vt::Cp437("BÄÑD.MOD")},
+        {"Ünïcödé Bäñd.mod", vt::Cp437("ÜNI~F0SL.MOD")},
+        {"名前の曲.mod", "___~FC9K.MOD"},
+        {"Long File Name.mod", "LON~EE5Y.MOD"}}},
+      {"en_US.ISO-8859-1",
+       {{vt::Latin1("Bäñd.mod"), vt::Cp437("BÄÑD.MOD")},
+        {vt::Latin1("Ünïcödé Bäñd.mod"), vt::Cp437("ÜNI~QIE5.MOD")},
+        // Bytes that would be UTF-8 are Latin-1 here: Ã and ¤, neither in 437.
+        {"äd.mod", "__D~HSI5.MOD"},
+        {"Long File Name.mod", "LON~EE5Y.MOD"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    bool latin1 = std::string(c.locale) != "C.UTF-8";
+    // The UTF-8 case has run by then.
+    if (latin1 && locpath.empty())
+      GTEST_SKIP() << "no Latin-1 locale: localedef could not make one (Debian's locales)";
+    Machine m;
+    for (const auto& [host, dos] : c.names) m.music.file(host, host);
+    std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", c.locale}};
+    if (latin1) env.push_back({"LOCPATH", locpath});
+    Result run = m.run("", env);
+    const Frame& f = run.last();
+    for (const auto& [host, dos] : c.names) EXPECT_GE(SlotOf(f, dos), 0) << dos;
+  }
+}
+
+// F3 puts the highlighted entry's host name on the main window's bottom
+// line, as code page 437 spells it, and F3 again gives the line back.
+TEST(Browser, F3ShowsTheHighlightedEntrysHostNameOnTheBottomLine) {
+  Machine m;
+  std::string long_name(90, 'n');
+  m.music.file("Long File Name.mod");
+  m.music.file("esc\x1b[2Jname.mod");
+  m.music.file(long_name + ".mod");
+  m.music.dir("sub");
+  auto bottom = [](const Frame& f) { return f.text(1, 23, 78); };
+  std::string edge(78, static_cast<char>(0xCD));
+  auto shown = [&](const std::string& name) {
+    std::string text = " " + name + " ";
+    std::string line = edge;
+    line.replace((80 - text.size()) / 2 - 1, text.size(), text);
+    return line;
+  };
+  Frame plain = m.run("").last();
+  ASSERT_EQ(bottom(plain), edge);
+  // The list: [C:\], the drives after it, then ESC~..., LON~EE5Y.MOD, NNN~..., SUB.
+  int drives = SlotOf(plain, "LON~EE5Y.MOD") - 2;
+  ASSERT_GE(drives, 1);
+  struct Case {
+    std::string keys;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"F3", shown(m.music.path())},  // a drive: its host directory
+      {"F3 End", shown("sub")},
+      {"F3 End Up Up", shown("Long File Name.mod")},
+      {"End Up Up F3", shown("Long File Name.mod")},
+      {"F3 End Up Up Up", shown("esc?[2Jname.mod")},  // no control byte reaches the page
+      {"F3 End Up", shown(std::string(71, 'n') + "...")},
+      {"F3 End Up F3", edge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Frame f = m.run(c.keys).last();
+    EXPECT_EQ(bottom(f), c.line);
+    EXPECT_EQ(f.attr(40, 23) & 0xF0, 0x10) << "on the window's blue";
+  }
 }
 
 TEST(Browser, AnAliasShownOpensTheSameHostFileInAnotherProcess) {

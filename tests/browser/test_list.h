@@ -42,6 +42,7 @@ class TestList {
       p->Size = rows[i].size;
       for (int s = 0; s < 3; s++) p->Tag[s] = rows[i].tags[s];
     }
+    IndexFileList(head_);
     FileList = head_;
     TopIndex = 0;
     CursorIndex = 0;

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spelling.h"
+
 namespace {
 
 using dosfs::assign_dos_names;
+using vt::Cp437;
+using vt::Latin1;
 
 TEST(Names, LegalEightDotThree) {
   struct Case {
@@ -41,7 +45,11 @@ TEST(Names, LegalEightDotThree) {
       {"TAB\t", false},
       {"\x81"
        "BC",
-       false},
+       false},  // a small letter of code page 437
+      {"\x9a"
+       "BC.\x8e",
+       true},  // its capitals
+      {"\xff", false},
       {"A*", false},
       {"A?", false},
       {"A\\B", false},
@@ -65,7 +73,7 @@ TEST(Names, AliasTable) {
       {{".bashrc", ".config.d"}, {"BAS~6UCE", "CON~QBS8.D"}},
       {{"archive.tar.gz"}, {"ARC~VCN5.GZ"}},
       {{"song.mpeg3"}, {"SON~D9KS.MPE"}},
-      {{"caf\xc3\xa9.mod", "\xe6\x97\xa5\xe6\x9c\xac.xm"}, {"CAF~Z2V0.MOD", "__~1E3K.XM"}},
+      {{"caf\xc3\xa9.mod", "\xe6\x97\xa5\xe6\x9c\xac.xm"}, {"CAF\x90.MOD", "__~1E3K.XM"}},
       {{"a\x01\x1b[31m.s3m"}, {"A__~06X3.S3M"}},
       {{"..."}, {"_~TF91"}},
       {{"a+b=c.it", "x y"}, {"A_B~MY4U.IT", "XY~3PQL"}},
@@ -74,6 +82,42 @@ TEST(Names, AliasTable) {
   for (const Case& c : cases) {
     std::vector<std::string> got = assign_dos_names(c.host);
     EXPECT_EQ(got, c.dos) << c.host[0];
+  }
+}
+
+// Host names beyond ASCII, read in the locale's character set: the letters
+// code page 437 has stay, upper-cased as DOS does (a small letter whose
+// capital the code page lacks loses its accent); only what it cannot show
+// becomes '_'. The aliases of plain ASCII names are the ones saved before.
+TEST(Names, LettersOfCodePage437StayInNamesAndAliases) {
+  pc::HostCharset latin1 = pc::HostCharset::Ascii();
+  latin1.utf8_first = false;
+  pc::HostCharset utf8 = pc::HostCharset::Utf8();
+  struct Case {
+    const char* locale;
+    const pc::HostCharset* charset;
+    std::string host;
+    std::string dos;
+  };
+  const Case cases[] = {
+      {"UTF-8", &utf8, "Bäñd.mod", Cp437("BÄÑD.MOD")},
+      {"UTF-8", &utf8, "Ünïcödé Bäñd.mod", Cp437("ÜNI~F0SL.MOD")},
+      {"UTF-8", &utf8, "名前の曲.mod", "___~FC9K.MOD"},
+      {"UTF-8", &utf8, "Long File Name.mod", "LON~EE5Y.MOD"},
+      {"UTF-8", &utf8, "naïve.xm", "NAIVE.XM"},
+      {"UTF-8", &utf8, "æon £.it", Cp437("ÆON~RC31.IT")},
+      {"UTF-8", &utf8, "broken\xc3.s3m", "BRO~RQ89.S3M"},
+      {"UTF-8", &utf8, "äd.mod", Cp437("ÄD.MOD")},
+      {"Latin-1", &latin1, Latin1("Bäñd.mod"), Cp437("BÄÑD.MOD")},
+      {"Latin-1", &latin1, Latin1("Ünïcödé Bäñd.mod"), Cp437("ÜNI~QIE5.MOD")},
+      // UTF-8 bytes read as Latin-1: å, then what code page 437 lacks.
+      {"Latin-1", &latin1, "名前の曲.mod", Cp437("Å__~FC9K.MOD")},
+      {"Latin-1", &latin1, "äd.mod", "__D~HSI5.MOD"},
+      {"Latin-1", &latin1, "Long File Name.mod", "LON~EE5Y.MOD"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = assign_dos_names({c.host}, {}, c.charset);
+    EXPECT_EQ(got, std::vector<std::string>{c.dos}) << c.locale << ": " << c.host;
   }
 }
 
@@ -89,7 +133,7 @@ TEST(Names, CollisionRule) {
   struct Case {
     const char* why;
     std::vector<std::string> host;
-    std::vector<Age> ages;          // empty: none known
+    std::vector<Age> ages;         // empty: none known
     std::vector<std::string> dos;  // in the order of `host`
   };
   const Case cases[] = {

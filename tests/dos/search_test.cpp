@@ -194,7 +194,10 @@ TEST_F(Search, OddHostNamesListAsDistinctLegalNames) {
   for (auto& f : found) {
     names.push_back(f.name);
     EXPECT_TRUE(dosfs::is_legal_83(f.name)) << f.name;
-    for (char c : f.name) EXPECT_TRUE(c > 0x20 && c < 0x7F) << f.name;
+    for (char c : f.name) {
+      unsigned char u = static_cast<unsigned char>(c);
+      EXPECT_TRUE(u > 0x20 && u != 0x7F && u != 0xFF) << f.name;
+    }
   }
   Strings sorted = names;
   std::sort(sorted.begin(), sorted.end());

@@ -172,6 +172,7 @@ TEST_F(FileMenuTest, HelpScreenTextsAndColours) {
       {9, 20, {{"         (", T}, {"O", K}, {")ptions menu", T}}},
       {10, 20, {{"         (", T}, {"A", K}, {")dvanced options menu", T}}},
       {11, 20, {{"         (", T}, {"X", K}, {")it VORK", T}}},
+      {12, 20, {{"-", T}, {"F3", K}, {" shows/hides the file's host name", T}}},
       {13, 20, {{"-", T}, {"Tab", K}, {" activates the menu bar", T}}},
       {14, 20, {{"-", T}, {"Space", K}, {" tags a file ", T}}},
       {15, 20, {{" (files can be tagged up to 3 times each.", N}}},
@@ -203,7 +204,6 @@ TEST_F(FileMenuTest, HelpScreenTextsAndColours) {
     }
     EXPECT_LE(col, 61) << "one blank column before the right border";
   }
-  for (int col = 19; col < 62; col++) EXPECT_EQ(Cell(page, col, 11), 0x3F20) << "line 12 empty";
 }
 
 TEST_F(FileMenuTest, HelpScreenClosesOnAnyKeyAndRestoresEverything) {

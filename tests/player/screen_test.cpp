@@ -148,7 +148,7 @@ TEST(Program, ResolvesAliasesAndFindsItsListInItsOwnDirectory) {
   fixtures::WriteFile(tree.path() + "/MUSIC/A long module name.mod", fixtures::TestMod(12, 8));
   fixtures::WriteFile(tree.path() + "/MUSIC/M\xc3\xbcsik.mod", fixtures::TestMod(14, 8));
   tree.file("PROG/VORKTMP.TMP",
-            "C:\\MUSIC\\ALO~17JE.MOD\r\nC:\\MUSIC\\M_S~9931.MOD\r\nC:\\MUSIC\\M\xc3\xbcsik.mod\r\n");
+            "C:\\MUSIC\\ALO~17JE.MOD\r\nC:\\MUSIC\\M\x9aSIK.MOD\r\nC:\\MUSIC\\M\xc3\xbcsik.mod\r\n");
   vt::Options o;
   o.program = "DMP.EXE";
   o.args = {"@VORKTMP.TMP", "-S8000", "-L"};
@@ -159,7 +159,7 @@ TEST(Program, ResolvesAliasesAndFindsItsListInItsOwnDirectory) {
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text << r.line_output;
   EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\ALO~17JE.MOD"), std::string::npos)
       << r.line_output;
-  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\M_S~9931.MOD"), std::string::npos)
+  EXPECT_NE(r.line_output.find("Playing C:\\MUSIC\\M\x9aSIK.MOD"), std::string::npos)
       << r.line_output;
   EXPECT_NE(r.line_output.find("sik.mod: not found"), std::string::npos) << r.line_output;
   fixtures::Wav w;

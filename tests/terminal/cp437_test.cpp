@@ -1,4 +1,4 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-using terminal::cp437_ascii;
-using terminal::cp437_from_unicode;
-using terminal::cp437_to_unicode;
-using terminal::cp437_utf8;
+using pc::cp437_ascii;
+using pc::cp437_from_unicode;
+using pc::cp437_to_unicode;
+using pc::cp437_utf8;
 
 // Decodes one UTF-8 character; -1 if the bytes are not exactly one.
 long decode_one(std::string_view s) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -300,6 +300,158 @@ TEST(TermCaps, LineMovesOnlyWhereExact) {
     EXPECT_EQ(caps->ri, c.ri) << c.term;
     EXPECT_EQ(caps->full_screen_region, c.region) << c.term;
   }
+}
+
+// What a terminal prints of the writer's bytes, leaving out the blanks:
+// each character, and whether the line-drawing set was in force for it.
+// smacs and rmacs switch the set; so does an sgr0 that holds rmacs or
+// xterm's return to ASCII, ESC ( B.
+struct Printed {
+  std::string chars;
+  std::string in_set;  // 'L' line drawing, '.' the normal set, per character
+  bool left_in_set = false;
+};
+
+Printed print(const TermCaps& caps, const std::string& out) {
+  Printed p;
+  bool set = false;
+  auto at = [&](size_t i, const std::string& s) {
+    return !s.empty() && out.compare(i, s.size(), s) == 0;
+  };
+  bool sgr0_resets = caps.sgr0.find(caps.rmacs) != std::string::npos ||
+                     caps.sgr0.find("\x1b(B") != std::string::npos;
+  for (size_t i = 0; i < out.size();) {
+    if (at(i, caps.sgr0)) {
+      if (sgr0_resets) set = false;
+      i += caps.sgr0.size();
+    } else if (at(i, caps.smacs)) {
+      set = true;
+      i += caps.smacs.size();
+    } else if (at(i, caps.rmacs)) {
+      set = false;
+      i += caps.rmacs.size();
+    } else if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+      i += 2;
+      while (i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7E)) ++i;
+      ++i;
+    } else if (out[i] == '\x1b' && i + 2 < out.size() && (out[i + 1] == '(' || out[i + 1] == ')')) {
+      i += 3;
+    } else if (out[i] == '\x1b') {
+      i += 2;
+    } else if (static_cast<unsigned char>(out[i]) < 0x20) {
+      ++i;
+    } else {
+      if (out[i] != ' ') {
+        p.chars += out[i];
+        p.in_set += set ? 'L' : '.';
+      }
+      ++i;
+    }
+  }
+  p.left_in_set = set;
+  return p;
+}
+
+// Outside UTF-8 the frames and shades go in the terminal's line-drawing set
+// where terminfo gives one (double lines as single ones), all else as ASCII,
+// and no page leaves the set switched on.
+TEST(ScreenWriterLines, FramesAndShadesInTheTerminalsLineDrawingSet) {
+  struct Case {
+    const char* term;
+    bool utf8;
+    const char* first_chars;  // of the first page
+    const char* first_in_set;
+    const char* then_chars;  // of the change
+    const char* then_in_set;
+  };
+  const Case cases[] = {
+      {"xterm", false, "lqqkAaex", "LLLL.L.L", "Bq", ".L"},
+      {"linux", false, "lqqkAaex", "LLLL.L.L", "Bq", ".L"},
+      {"vt100", false, "lqqkAaex", "LLLL.L.L", "Bq", ".L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    auto caps = terminfo_caps(c.term, c.utf8);
+    ASSERT_FALSE(caps->smacs.empty());
+    uint16_t shown_cells[pc::kCells], page[pc::kCells];
+    for (int i = 0; i < pc::kCells; ++i) shown_cells[i] = page[i] = 0x0720;
+    const uint8_t row[] = {0xC9, 0xCD, 0xCD, 0xBB, 'A', 0xB0, 0x82, 0xB3};
+    for (size_t k = 0; k < sizeof row; ++k) page[k] = static_cast<uint16_t>(0x1F00 | row[k]);
+    page[5] = 0x7100 | 0xB0;  // the desktop's shade in its own colours
+    bool valid = false, visible = false;
+    uint8_t col = 0, r = 0;
+    Shown shown{shown_cells, &valid, &col, &r, &visible};
+    WriterState state;
+    backend::Screen screen{page, 0, 0, false};
+    std::string out;
+    write_page(*caps, state, shown, screen, out);
+    Printed first = print(*caps, out);
+    EXPECT_EQ(first.chars, c.first_chars);
+    EXPECT_EQ(first.in_set, c.first_in_set);
+    EXPECT_FALSE(first.left_in_set);
+    if (!caps->enacs.empty()) {
+      EXPECT_EQ(out.find(caps->enacs), 0u) << "the set made ready first";
+    }
+
+    page[1] = 0x1F00 | 'B';
+    page[4] = 0x1F00 | 0xCD;
+    out.clear();
+    write_page(*caps, state, shown, screen, out);
+    Printed then = print(*caps, out);
+    EXPECT_EQ(then.chars, c.then_chars);
+    EXPECT_EQ(then.in_set, c.then_in_set);
+    EXPECT_FALSE(then.left_in_set);
+  }
+  // In UTF-8 the glyphs themselves; with no line-drawing set, ASCII.
+  auto utf8 = terminfo_caps("xterm", true);
+  EXPECT_TRUE(utf8->smacs.empty());
+  auto plain = ansi_caps(8, false);
+  uint16_t page[pc::kCells], shown_cells[pc::kCells];
+  for (int i = 0; i < pc::kCells; ++i) shown_cells[i] = page[i] = 0x0720;
+  const uint8_t row[] = {0xC9, 0xCD, 0xBB, 0xB0};
+  for (size_t k = 0; k < sizeof row; ++k) page[k] = static_cast<uint16_t>(0x1F00 | row[k]);
+  bool valid = false, visible = false;
+  uint8_t col = 0, r = 0;
+  Shown shown{shown_cells, &valid, &col, &r, &visible};
+  WriterState state;
+  std::string out;
+  write_page(*plain, state, shown, backend::Screen{page, 0, 0, false}, out);
+  EXPECT_EQ(print(*plain, out).chars, "+=+:");
+}
+
+// In a locale with an 8-bit set of its own, what the set has is written as
+// its own byte, before the line-drawing set and before the nearest ASCII.
+TEST(ScreenWriterLines, ALocalesOwnEightBitSetShowsWhatItHas) {
+  pc::HostCharset latin1 = pc::HostCharset::Ascii();
+  latin1.utf8_first = false;
+  struct Case {
+    uint8_t code;
+    const char* bytes;  // in a Latin-1 locale
+    const char* plain;  // in the C locale
+  };
+  const Case cases[] = {
+      {0x8E, "\xc4", "A"},  // Ä
+      {0xA5, "\xd1", "N"},  // Ñ
+      {0x84, "\xe4", "a"},  // ä
+      {0xF8, "\xb0", "o"},  // °: Latin-1's own, not the line-drawing set's
+      {0xC9, "+", "+"},     // ╔: Latin-1 has none
+      {0xE0, "a", "a"},     // α
+  };
+  auto caps = ansi_caps(16, false);
+  auto own = ansi_caps(16, false);
+  take_native(*own, latin1);
+  auto c_locale = ansi_caps(16, false);
+  take_native(*c_locale, pc::HostCharset::Ascii());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    EXPECT_EQ(glyph(*own, c.code), c.bytes);
+    EXPECT_EQ(glyph(*c_locale, c.code), c.plain) << "no 8-bit set of its own";
+    EXPECT_EQ(glyph(*caps, c.code), c.plain);
+  }
+  auto xterm = terminfo_caps("xterm", false);
+  take_native(*xterm, latin1);
+  EXPECT_EQ(xterm->acs[0xF8], 0) << "the degree sign as Latin-1's";
+  EXPECT_EQ(xterm->acs[0xC9], 'l');
 }
 
 TEST(TermCaps, PaddingIsNotWritten) {

@@ -1,8 +1,9 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 
-namespace terminal {
+namespace pc {
 
 namespace {
 
@@ -100,11 +101,23 @@ char cp437_ascii(uint8_t code) {
 int cp437_from_unicode(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
   if (cp < 0x80) return -1;
-  for (int code = 1; code < 256; ++code) {
-    if (code >= 0x20 && code < 0x7F) continue;
-    if (unicode_of(code) == cp) return code;
-  }
-  return -1;
+  // Every code but printable ASCII and 0, by code point: the names of a
+  // large directory ask this for each of their letters.
+  struct Entry {
+    char32_t cp;
+    uint8_t code;
+  };
+  static const auto table = [] {
+    std::array<Entry, 255 - 95> t{};
+    size_t n = 0;
+    for (int code = 1; code < 256; ++code)
+      if (code < 0x20 || code >= 0x7F) t[n++] = {unicode_of(code), static_cast<uint8_t>(code)};
+    std::sort(t.begin(), t.end(), [](const Entry& a, const Entry& b) { return a.cp < b.cp; });
+    return t;
+  }();
+  auto it = std::lower_bound(table.begin(), table.end(), cp,
+                             [](const Entry& e, char32_t v) { return e.cp < v; });
+  return it != table.end() && it->cp == cp ? it->code : -1;
 }
 
-}  // namespace terminal
+}  // namespace pc

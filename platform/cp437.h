@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace terminal {
+namespace pc {
 
 // The Unicode code point shown for a code; code 0 is a blank.
 char32_t cp437_to_unicode(uint8_t code);
@@ -17,4 +17,4 @@ char cp437_ascii(uint8_t code);
 // Printable ASCII maps to itself; the control range never comes back.
 int cp437_from_unicode(char32_t cp);
 
-}  // namespace terminal
+}  // namespace pc
