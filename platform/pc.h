@@ -53,7 +53,8 @@ void set_int_vector(uint8_t vector, IntHandler handler);
 void refresh_display();
 
 // Ends the program with one line on standard error and exit code 1 when the
-// display cannot show the page (a terminal without cursor addressing), before
+// display cannot show the page (standard output no terminal, a TERM that
+// terminfo has no entry for or whose entry cannot place the cursor), before
 // anything is drawn or changed.
 void check_display();
 
