@@ -75,9 +75,19 @@ void restore_async() {
   errno = saved_errno;
 }
 
+// The terminal is gone (hang-up, EIO): nothing is left to show or read, so
+// the program ends as a hang-up ends it.
+[[noreturn]] void terminal_gone() {
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+using backend::end_if_hung_up;
+
 // Drawing or setting modes from the background would paint over the shell:
 // the job stops until it is brought to the foreground.
 void wait_foreground() {
+  end_if_hung_up(g_out_fd);
   if (!isatty(g_out_fd)) return;
   for (;;) {
     pid_t foreground = tcgetpgrp(g_out_fd);
@@ -86,13 +96,6 @@ void wait_foreground() {
     timespec pause{0, 50 * 1000 * 1000};  // SIGTTOU ignored: look again soon
     nanosleep(&pause, nullptr);
   }
-}
-
-// The terminal is gone (hang-up, EIO): nothing is left to show or read, so
-// the program ends as a hang-up ends it.
-[[noreturn]] void terminal_gone() {
-  raise(SIGHUP);
-  _exit(128 + SIGHUP);
 }
 
 void wake() {
@@ -238,6 +241,10 @@ class TerminalBackend : public backend::Backend {
     g_page_drawn = 0;
     g_winch = 0;
     g_cont = 0;
+    // A program started after the terminal went (the one before it ended
+    // on the hang-up) would otherwise wait for keys that never come.
+    end_if_hung_up(g_in_fd);
+    end_if_hung_up(g_out_fd);
     input_is_tty_ = isatty(g_in_fd);
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
     session::Hardware& hw = host.hardware();
@@ -351,6 +358,10 @@ class TerminalBackend : public backend::Backend {
   }
 
   void after_exec() override {
+    // A child that ended because the terminal went: so does its parent,
+    // and the session with it.
+    end_if_hung_up(g_in_fd);
+    end_if_hung_up(g_out_fd);
     // The child wrote to the terminal: where the cursor is and which colour
     // is set are no longer known. The raw mode comes back on the next wait.
     state_ = WriterState{};
