@@ -451,7 +451,9 @@ class TerminalBackend : public backend::Backend {
   }
 
   void suspend() {
-    leave_page();
+    // The shell's "Stopped" and its prompt go below the page, whichever
+    // row the program's own cursor was on.
+    leave_page(true);
     restore_termios();
     host_.hardware().terminal_taken = false;
     // The whole job stops, as the terminal's own Ctrl-Z would stop it; the
@@ -532,15 +534,17 @@ class TerminalBackend : public backend::Backend {
     write_all(g_out_fd, out.data(), out.size());
   }
 
-  // Colours off and the cursor shown where the page has it, the page left
-  // on the screen.
-  void leave_page() {
+  // Colours off and the cursor shown where the page has it (on its last
+  // row, with `at_bottom`), the page left on the screen.
+  void leave_page(bool at_bottom = false) {
     session::Hardware& hw = host_.hardware();
     if (!hw.page_mode) return;
     std::string out = caps_->sgr0;
     // Without a valid page (the small-terminal notice) there is no page
     // cursor to go to, but the cursor must not stay hidden.
-    if (hw.shown_valid)
+    if (hw.shown_valid && at_bottom)
+      out += counted(caps_->cup, pc::kRows - 1, 0);
+    else if (hw.shown_valid)
       out +=
           counted(caps_->cup, hw.shown_cursor_row % pc::kRows, hw.shown_cursor_col % pc::kColumns);
     out += caps_->cnorm;
