@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dmp {
 
@@ -25,10 +26,17 @@ class PlayerIo {
   // True when the process ends with the player: what it holds need not be
   // given back first.
   virtual bool EndsProcess() { return false; }
+  // True when the lines that end a run with nothing played must stay a
+  // while before the program ends (under VORK the browser would be back at
+  // once); a shell keeps them anyway.
+  virtual bool NoticeWaits() { return true; }
 };
 
 // Plays what the command tail names. Answers the exit code: 0 when the list
 // was played or quit, 1 when there was nothing to play or nowhere to play it.
 int RunPlayer(const std::string& tail, PlayerIo& io);
+// The same with the switches read already, and what reading them said.
+struct Settings;
+int RunPlayer(const Settings& settings, const std::vector<std::string>& messages, PlayerIo& io);
 
 }  // namespace dmp
