@@ -269,12 +269,17 @@ std::string plain(const char* text) {
 
 }  // namespace
 
+bool page_can_show() {
+  const char* kind = std::getenv("VORK_DISPLAY");
+  return (kind && std::strcmp(kind, "headless") == 0) || isatty(STDOUT_FILENO);
+}
+
 void check_display() {
   const char* kind = std::getenv("VORK_DISPLAY");
   if (kind && std::strcmp(kind, "headless") == 0) return;
   // Into a pipe or a file the page would be a stream of escape codes that
   // nobody reads, and the keys would wait on nothing.
-  if (!isatty(STDOUT_FILENO)) say_and_end("vork: standard output is not a terminal");
+  if (!page_can_show()) say_and_end("vork: standard output is not a terminal");
   const char* term = std::getenv("TERM");
   terminfo::Fit fit = terminfo::fit(term);
   if (fit == terminfo::Fit::kUsable) return;

@@ -57,5 +57,8 @@ void refresh_display();
 // terminfo has no entry for or whose entry cannot place the cursor), before
 // anything is drawn or changed.
 void check_display();
+// False when the page would reach no screen: the display is the terminal,
+// and standard output is a pipe or a file, where it would be escape codes.
+bool page_can_show();
 
 }  // namespace pc

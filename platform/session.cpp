@@ -200,11 +200,6 @@ void end() {
 
 State* existing() { return g_state; }
 
-bool inherited() {
-  if (!g_state && join_existing()) std::snprintf(g_join, sizeof g_join, "VORK_SESSION=%d", g_fd);
-  return g_state && !g_first;
-}
-
 bool is_first() {
   get();
   return g_first;

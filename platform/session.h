@@ -85,10 +85,6 @@ void end();
 State* existing();
 // True when this process made the session (it was started from a host shell).
 bool is_first();
-// True when the environment names a session of ours to join: a program of
-// the session started this one. Asked before anything else, it joins that
-// session and makes none of its own.
-bool inherited();
 // The environment variable a child needs to join, "VORK_SESSION=<fd>".
 const char* join_variable();
 // Puts the terminal back as the user had it, if a program of the session

@@ -1,7 +1,7 @@
 // DMP.EXE on the platform: the command tail, DOS paths, the console, the
-// text page and the BIOS keys. Run from a host shell (`dmp`, with no DOS
-// session around it) it takes the shell's words and host file names as
-// they are, beside DOS names.
+// text page and the BIOS keys. Run by the shell's name for it, `dmp` (the
+// link beside `vork`), it takes the shell's words and host file names as
+// they are, beside DOS names; as DMP.EXE it is the DOS program it always was.
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,14 +199,21 @@ int RunFromShell(int argc, char** argv, DosIo& io) {
   }
   settings.paths = paths;
   // Into a pipe or a file the screen would be escape codes: lines only.
-  if (!isatty(STDOUT_FILENO)) settings.no_screen = true;
+  if (!pc::page_can_show()) settings.no_screen = true;
   return dmp::RunPlayer(settings, messages, io);
+}
+
+// DOS never starts a program by a name without an extension, so only a
+// shell calls the player `dmp`.
+bool CalledByShell(const char* argv0) {
+  const char* name = std::strrchr(argv0, '/');
+  return std::strcmp(name ? name + 1 : argv0, "dmp") == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool from_shell = !session::inherited();
+  bool from_shell = argc > 0 && CalledByShell(argv[0]);
   if (from_shell) HostOptions(argc, argv);
   rtl::start(argc, argv);
   DosIo io(from_shell);
