@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package of a build tree into a scratch directory of that
 # tree and checks what it holds: exactly the programs under /usr/lib/vork,
-# the vork link, the two manual pages, and the libraries the programs load
+# the vork and dmp links, the two manual pages, and the libraries the programs load
 # as dependencies, found by dpkg-shlibdeps.
 # Usage: package_test.sh BUILD_DIR VERSION
 set -u
@@ -26,6 +26,7 @@ got=$(dpkg-deb -c "$deb" | awk '{ p = $6; for (i = 7; i <= NF; i++) p = p " " $i
 want=$(sort <<'LIST'
 d drwxr-xr-x root/root ./usr/
 d drwxr-xr-x root/root ./usr/bin/
+l lrwxrwxrwx root/root ./usr/bin/dmp -> ../lib/vork/DMP.EXE
 l lrwxrwxrwx root/root ./usr/bin/vork -> ../lib/vork/VORK.EXE
 d drwxr-xr-x root/root ./usr/lib/
 d drwxr-xr-x root/root ./usr/lib/vork/
@@ -64,7 +65,9 @@ dpkg-deb -x "$deb" "$scratch/root"
 for page in vork dmp; do
   gzip -t "$scratch/root/usr/share/man/man1/$page.1.gz" || say "$page.1.gz is not whole"
 done
-[ -x "$scratch/root/usr/bin/vork" ] || say "usr/bin/vork does not lead to a program"
-out=$("$scratch/root/usr/bin/vork" --version) || say "the packaged vork --version failed"
-[ "$out" = "vork $version" ] || say "the packaged vork --version said: $out"
+for program in vork dmp; do
+  [ -x "$scratch/root/usr/bin/$program" ] || say "usr/bin/$program does not lead to a program"
+  out=$("$scratch/root/usr/bin/$program" --version) || say "the packaged $program --version failed"
+  [ "$out" = "$program $version" ] || say "the packaged $program --version said: $out"
+done
 exit $fail
