@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,6 +104,9 @@ void HostCommandLine(int argc, char** argv) {
   if (stat(dir, &st) != 0) Refuse(1, Quoted(dir) + ": " + std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) Refuse(1, Quoted(dir) + ": not a directory");
   if (chdir(dir) != 0) Refuse(1, Quoted(dir) + ": " + std::strerror(errno));
+  // What a shell that had gone there would tell the programs it starts.
+  char here[4096];
+  if (getcwd(here, sizeof here)) setenv("PWD", here, 1);
 }
 
 }  // namespace
