@@ -87,8 +87,10 @@ using backend::end_if_hung_up;
 // Drawing or setting modes from the background would paint over the shell:
 // the job stops until it is brought to the foreground.
 void wait_foreground() {
-  end_if_hung_up(g_out_fd);
-  if (!isatty(g_out_fd)) return;
+  if (!isatty(g_out_fd)) {
+    if (errno == EIO) terminal_gone();  // hung up, not a pipe or a file
+    return;
+  }
   for (;;) {
     pid_t foreground = tcgetpgrp(g_out_fd);
     if (foreground < 0 || foreground == getpgrp()) return;
