@@ -107,7 +107,9 @@ class FromShell : public ::testing::Test {
     // A link back up: the walk of a directory must not go round it.
     EXPECT_EQ(symlink(tree.path().c_str(), (tree.path() + "/dir/sub/up").c_str()), 0);
   }
-  static std::string Bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+  static std::string Bytes(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+  }
   // The samples a run renders into a WAV file of its own.
   std::vector<uint8_t> Rendered(const std::vector<std::string>& args, Ran& ran) {
     std::string wav = tree.path() + "/out.wav";
