@@ -173,6 +173,25 @@ TEST_F(Cycle, CommandLineAnswersOrNamesTheStartDirectory) {
   }
 }
 
+// The real menu program, started in the directory the command line names:
+// the settings it makes are there, and the directory it was started from
+// has none.
+TEST_F(Cycle, StartedInADirectoryItsSettingsAreThere) {
+  tree.dir("home/mods");
+  Install("prog/vorkui.exe", vt::DosProgram("vorkui.exe"));
+  RealInterpreter();
+  vt::Options o;
+  o.program = tree.path() + "/prog/VORK.EXE";
+  o.args = {"mods"};
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/home";
+  o.keys = "x Esc";  // past the first run's notice, then quit
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_EQ(tree.read("home/mods/VORK.CFG"), "C:\\HOME\\MODS\r\n\r\nDMP.EXE\r\n1\r\n");
+  EXPECT_FALSE(tree.exists("home/VORK.CFG"));
+}
+
 TEST_F(Cycle, MenuProgramOnPathIsFound) {
   Fixture("prog/vorkui.exe");
   RealInterpreter();
