@@ -2,6 +2,7 @@
 // text page and the BIOS keys. Run by the shell's name for it, `dmp` (the
 // link beside `vork`), it takes the shell's words and host file names as
 // they are, beside DOS names; as DMP.EXE it is the DOS program it always was.
+#include <limits.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,7 @@ class DosIo : public dmp::PlayerIo {
   bool EndsProcess() override { return true; }
   // The shell keeps the lines on the screen; nothing comes back over them.
   bool NoticeWaits() override { return !from_shell_; }
+  size_t LongestName() override { return from_shell_ ? PATH_MAX - 1 : 255; }
 
  private:
   bool from_shell_;

@@ -211,7 +211,7 @@ bool Engine::OpenReader(int index, EntryReader& reader) {
   const std::string& name = entries_[static_cast<size_t>(index)];
   reading_ = index;
   std::string host, why;
-  if (name.size() > 255) {
+  if (name.size() > io_.LongestName()) {
     Say("Skipping " + Shown(name) + ": name too long");
     return false;
   }

@@ -3,6 +3,7 @@
 // through PlayerIo, so that the same engine runs on DOS and in tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class PlayerIo {
   // while before the program ends (under VORK the browser would be back at
   // once); a shell keeps them anyway.
   virtual bool NoticeWaits() { return true; }
+  // The longest name an entry may have: a DOS text's 255 characters, or
+  // what the host allows where entries are host names.
+  virtual size_t LongestName() { return 255; }
 };
 
 // Plays what the command tail names. Answers the exit code: 0 when the list

@@ -93,6 +93,10 @@ bool HasControlBytes(const std::string& text) {
   return false;
 }
 
+// A path longer than any DOS text, as host directories allow.
+const std::string kDeep =
+    std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(60, 'f');
+
 class FromShell : public ::testing::Test {
  protected:
   vt::TempTree tree;
@@ -104,6 +108,7 @@ class FromShell : public ::testing::Test {
     tree.file("dir/.hidden.mod", Bytes(fixtures::TestMod(5)));
     tree.file("-odd.mod", Bytes(fixtures::TestMod(7)));
     tree.file("my list.txt", "Long File Name.mod\r\ndir/b.mod\r\n");
+    tree.file(kDeep + "/deep.mod", Bytes(fixtures::TestMod(9)));
     // A link back up: the walk of a directory must not go round it.
     EXPECT_EQ(symlink(tree.path().c_str(), (tree.path() + "/dir/sub/up").c_str()), 0);
   }
@@ -138,6 +143,10 @@ TEST_F(FromShell, HostNamesDirectoriesAndDosNamesPlay) {
        {"Playing Long File Name.mod", "Playing dir/b.mod"},
        {"Long File Name.mod", "dir/b.mod"}},
       {{"-L", "--", "-odd.mod"}, {"Playing -odd.mod"}, {"-odd.mod"}},
+      // Shown cut to one line, played whole.
+      {{"-L", kDeep + "/deep.mod"},
+       {"Playing " + kDeep.substr(0, 197) + "..."},
+       {kDeep + "/deep.mod"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
