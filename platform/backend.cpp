@@ -1,6 +1,10 @@
 #include "platform/backend.h"
 
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,13 @@ Backend& get() {
     return display_factory ? display_factory() : make_no_display();
   }();
   return *instance;
+}
+
+void end_if_hung_up(int fd) {
+  termios modes;
+  if (tcgetattr(fd, &modes) == 0 || errno != EIO) return;
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
 }
 
 }  // namespace backend

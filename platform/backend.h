@@ -58,6 +58,11 @@ class Backend {
 
 Backend& get();
 
+// Ends the process as a hang-up ends it when `fd` is a terminal that has
+// gone (it answers EIO). Without a controlling terminal no SIGHUP comes
+// when the terminal goes, so each process of the session asks for itself.
+void end_if_hung_up(int fd);
+
 // The kinds, each in its own files. The terminal lives in a library of its
 // own that sets display_factory when it is linked in, so that a program that
 // never shows anything (the resident launcher) carries no terminal code.

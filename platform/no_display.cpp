@@ -37,6 +37,12 @@ class NoDisplay final : public Backend {
     localtime_r(&t, &local);
     return static_cast<int64_t>(t) + local.tm_gmtoff;
   }
+  // The programs it starts have the terminal; when it went while one ran,
+  // the session ends with it rather than start the next.
+  void after_exec() override {
+    end_if_hung_up(0);
+    end_if_hung_up(1);
+  }
   void shutdown(int) override {}
 };
 

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/pc_internal.h"
@@ -249,23 +251,47 @@ void set_int_vector(uint8_t vector, IntHandler handler) {
 
 void refresh_display() { internal::present(backend::Reason::kDelay); }
 
+namespace {
+
+// One line on standard error, the end of what the program says.
+void say_and_end(const std::string& line) {
+  std::string text = line + "\n";
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text.data(), text.size());
+  _exit(1);
+}
+
+// Whatever TERM holds reaches the terminal only as plain characters.
+std::string plain(const char* text) {
+  std::string out;
+  for (const char* p = text; *p && out.size() < 100; ++p) out += *p >= 0x20 && *p < 0x7F ? *p : '?';
+  return out;
+}
+
+}  // namespace
+
+bool page_can_show() {
+  const char* kind = std::getenv("VORK_DISPLAY");
+  return (kind && std::strcmp(kind, "headless") == 0) || isatty(STDOUT_FILENO);
+}
+
 void check_display() {
   const char* kind = std::getenv("VORK_DISPLAY");
   if (kind && std::strcmp(kind, "headless") == 0) return;
+  // Into a pipe or a file the page would be a stream of escape codes that
+  // nobody reads, and the keys would wait on nothing.
+  if (!page_can_show()) say_and_end("vork: standard output is not a terminal");
   const char* term = std::getenv("TERM");
-  if (terminfo::can_address_cursor(term)) return;
-  char line[160] = "vork needs a terminal with cursor addressing; TERM is ";
-  size_t length = std::strlen(line);
-  if (!term || !*term) {
-    std::strcat(line, "not set");
-    length = std::strlen(line);
-  }
-  // Whatever TERM holds reaches the terminal only as plain characters.
-  for (const char* p = term; p && *p && length < sizeof line - 5; ++p)
-    line[length++] = *p >= 0x20 && *p < 0x7F ? *p : '?';
-  line[length++] = '\n';
-  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, line, length);
-  _exit(1);
+  terminfo::Fit fit = terminfo::fit(term);
+  if (fit == terminfo::Fit::kUsable) return;
+  if (!term || !*term) say_and_end("vork needs a terminal with cursor addressing; TERM is not set");
+  if (fit == terminfo::Fit::kNoCursor)
+    say_and_end("vork needs a terminal with cursor addressing; TERM is " + plain(term));
+  std::string line = "vork: no terminfo entry for TERM=" + plain(term);
+  std::vector<std::string> serving = terminfo::serving_entries(term, 2);
+  for (size_t i = 0; i < serving.size(); ++i)
+    line += (i == 0 ? "; TERM=" : i + 1 == serving.size() ? " or TERM=" : ", TERM=") + serving[i];
+  line += serving.empty() ? " (ncurses-term has many more)" : " would serve";
+  say_and_end(line);
 }
 
 namespace internal {

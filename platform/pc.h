@@ -53,8 +53,12 @@ void set_int_vector(uint8_t vector, IntHandler handler);
 void refresh_display();
 
 // Ends the program with one line on standard error and exit code 1 when the
-// display cannot show the page (a terminal without cursor addressing), before
+// display cannot show the page (standard output no terminal, a TERM that
+// terminfo has no entry for or whose entry cannot place the cursor), before
 // anything is drawn or changed.
 void check_display();
+// False when the page would reach no screen: the display is the terminal,
+// and standard output is a pipe or a file, where it would be escape codes.
+bool page_can_show();
 
 }  // namespace pc

@@ -60,10 +60,10 @@ void add_dirs(std::vector<std::string>& dirs, const char* list) {
 
 }  // namespace
 
-bool can_address_cursor(const char* term) {
+Fit fit(const char* term) {
   if (!term || !*term || std::strchr(term, '/') || std::strcmp(term, "..") == 0 ||
       std::strlen(term) > 128)
-    return false;
+    return Fit::kNoEntry;
   std::vector<std::string> dirs;
   if (const char* own = std::getenv("TERMINFO"); own && *own) dirs.push_back(own);
   if (const char* home = std::getenv("HOME"); home && *home)
@@ -75,10 +75,31 @@ bool can_address_cursor(const char* term) {
   for (const std::string& dir : dirs) {
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
       std::string path = dir + "/" + sub + "/" + term;
-      if (access(path.c_str(), R_OK) == 0) return entry_has_cup(path);
+      if (access(path.c_str(), R_OK) == 0)
+        return entry_has_cup(path) ? Fit::kUsable : Fit::kNoCursor;
     }
   }
-  return false;
+  return Fit::kNoEntry;
+}
+
+std::vector<std::string> serving_entries(const char* term, size_t most) {
+  std::vector<std::string> names;
+  auto consider = [&](const std::string& name) {
+    if (names.size() >= most || name.empty()) return;
+    for (const std::string& n : names)
+      if (n == name) return;
+    if (fit(name.c_str()) == Fit::kUsable) names.push_back(name);
+  };
+  // A type's name is its family's with variants after dashes
+  // (xterm-kitty, tmux-256color): the family serves where the variant is missing.
+  std::string name = term ? term : "";
+  for (size_t dash; (dash = name.rfind('-')) != std::string::npos;) {
+    name.resize(dash);
+    consider(name + "-256color");
+    consider(name);
+  }
+  for (const char* common : {"xterm-256color", "xterm", "vt100"}) consider(common);
+  return names;
 }
 
 }  // namespace terminfo

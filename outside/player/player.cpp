@@ -86,7 +86,7 @@ struct Known {
 class Engine {
  public:
   explicit Engine(PlayerIo& io) : io_(io) {}
-  int Run(const std::string& tail);
+  int Run(const Settings& settings, const std::vector<std::string>& messages);
 
  private:
   enum class Ended { kNext, kPrevious, kQuit, kFailed, kNextSubsong, kPreviousSubsong };
@@ -211,7 +211,7 @@ bool Engine::OpenReader(int index, EntryReader& reader) {
   const std::string& name = entries_[static_cast<size_t>(index)];
   reading_ = index;
   std::string host, why;
-  if (name.size() > 255) {
+  if (name.size() > io_.LongestName()) {
     Say("Skipping " + Shown(name) + ": name too long");
     return false;
   }
@@ -537,13 +537,13 @@ void Engine::Notice() {
   // read: they stay a few seconds, or until a key.
   reading_ = -1;
   if (page_) Draw(nullptr, 0, Position{});
+  if (!io_.NoticeWaits()) return;
   uint16_t key;
   for (int waited = 0; waited < kNoticeMs && !io_.PollKey(key); waited += 50) io_.SleepMs(50);
 }
 
-int Engine::Run(const std::string& tail) {
-  std::vector<std::string> messages;
-  ParseCommandTail(tail, settings_, messages);
+int Engine::Run(const Settings& settings, const std::vector<std::string>& messages) {
+  settings_ = settings;
   for (const std::string& m : messages) Say(m);
   volume_ = settings_.volume;
   ReadLists();
@@ -642,8 +642,15 @@ int Engine::Run(const std::string& tail) {
 }  // namespace
 
 int RunPlayer(const std::string& tail, PlayerIo& io) {
+  Settings settings;
+  std::vector<std::string> messages;
+  ParseCommandTail(tail, settings, messages);
+  return RunPlayer(settings, messages, io);
+}
+
+int RunPlayer(const Settings& settings, const std::vector<std::string>& messages, PlayerIo& io) {
   Engine engine(io);
-  return engine.Run(tail);
+  return engine.Run(settings, messages);
 }
 
 }  // namespace dmp

@@ -3,8 +3,10 @@
 // through PlayerIo, so that the same engine runs on DOS and in tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dmp {
 
@@ -25,10 +27,20 @@ class PlayerIo {
   // True when the process ends with the player: what it holds need not be
   // given back first.
   virtual bool EndsProcess() { return false; }
+  // True when the lines that end a run with nothing played must stay a
+  // while before the program ends (under VORK the browser would be back at
+  // once); a shell keeps them anyway.
+  virtual bool NoticeWaits() { return true; }
+  // The longest name an entry may have: a DOS text's 255 characters, or
+  // what the host allows where entries are host names.
+  virtual size_t LongestName() { return 255; }
 };
 
 // Plays what the command tail names. Answers the exit code: 0 when the list
 // was played or quit, 1 when there was nothing to play or nowhere to play it.
 int RunPlayer(const std::string& tail, PlayerIo& io);
+// The same with the switches read already, and what reading them said.
+struct Settings;
+int RunPlayer(const Settings& settings, const std::vector<std::string>& messages, PlayerIo& io);
 
 }  // namespace dmp

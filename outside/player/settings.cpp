@@ -108,19 +108,19 @@ bool IsKnownSwitchWord(std::string_view word) {
   return std::string_view("SQALOM8NETXZGBIPDCF").find(c) != std::string_view::npos;
 }
 
-}  // namespace
-
-void ParseCommandTail(std::string_view tail, Settings& settings, std::vector<std::string>& messages) {
-  std::vector<std::string_view> words;
-  for (size_t i = 0; i < tail.size();) {
-    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
-    if (i > start) words.push_back(tail.substr(start, i - start));
-  }
+// The words of a command line, one after the other; with `all_names`
+// every word after "--" names a file, whatever it begins with.
+void ParseWords(const std::vector<std::string_view>& words, bool all_names, Settings& settings,
+                std::vector<std::string>& messages) {
+  bool names_only = false;
   for (size_t w = 0; w < words.size(); ++w) {
     std::string_view word = words[w];
-    if (word[0] == '@') {
+    if (word.empty()) continue;
+    if (all_names && !names_only && word == "--") {
+      names_only = true;
+    } else if (names_only) {
+      settings.paths.emplace_back(word);
+    } else if (word[0] == '@') {
       if (word.size() > 1) settings.lists.emplace_back(word.substr(1));
       else messages.push_back("Ignoring @: no list named");
     } else if (word[0] == '-') {
@@ -148,6 +148,25 @@ void ParseCommandTail(std::string_view tail, Settings& settings, std::vector<std
       settings.paths.emplace_back(word);
     }
   }
+}
+
+}  // namespace
+
+void ParseCommandTail(std::string_view tail, Settings& settings, std::vector<std::string>& messages) {
+  std::vector<std::string_view> words;
+  for (size_t i = 0; i < tail.size();) {
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    if (i > start) words.push_back(tail.substr(start, i - start));
+  }
+  ParseWords(words, false, settings, messages);
+}
+
+void ParseArguments(const std::vector<std::string>& args, Settings& settings,
+                    std::vector<std::string>& messages) {
+  std::vector<std::string_view> words(args.begin(), args.end());
+  ParseWords(words, true, settings, messages);
 }
 
 }  // namespace dmp

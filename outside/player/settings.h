@@ -35,4 +35,10 @@ bool ParseValue(std::string_view text, long& value);
 // or whose value does not fit adds one message and changes nothing.
 void ParseCommandTail(std::string_view tail, Settings& settings, std::vector<std::string>& messages);
 
+// The same from a host shell's arguments: each is one word as the shell
+// gave it (a file name may hold blanks), and after "--" every word names a
+// file, even one that begins with "-" or "@".
+void ParseArguments(const std::vector<std::string>& args, Settings& settings,
+                    std::vector<std::string>& messages);
+
 }  // namespace dmp

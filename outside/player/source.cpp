@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <libopenmpt/libopenmpt.h>
 #include <sys/stat.h>
@@ -118,6 +119,33 @@ std::vector<std::string> SplitListLines(const std::string& whole) {
     if (i < text.size() && text[i] == '\n') ++i;
   }
   return lines;
+}
+
+bool FilesUnder(const std::string& host_dir, std::vector<std::string>& files, std::string& why) {
+  DIR* dir = opendir(host_dir.c_str());
+  if (!dir) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir))
+    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  std::string base = host_dir;
+  if (base.empty() || base.back() != '/') base += '/';
+  for (const std::string& name : names) {
+    std::string path = base + name;
+    struct stat st, link;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      std::string ignored;
+      if (lstat(path.c_str(), &link) == 0 && !S_ISLNK(link.st_mode)) FilesUnder(path, files, ignored);
+    } else if (S_ISREG(st.st_mode)) {
+      files.push_back(path);
+    }
+  }
+  return true;
 }
 
 bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std::string& why) {

@@ -26,6 +26,12 @@ std::vector<std::string> SplitListLines(const std::string& text);
 // nothing to play in it. A FIFO or a device is never waited on.
 bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std::string& why);
 
+// The files a host directory holds for playing, in name order, each
+// subdirectory's in its place; hidden names (a leading dot) are passed
+// over, and so are links to directories, so that no walk goes round in a
+// circle. False with the reason when the directory cannot be read.
+bool FilesUnder(const std::string& host_dir, std::vector<std::string>& files, std::string& why);
+
 // A play list is read only when the platform's rule of whose files lets it
 // be taken at its word (the user's or root's, no one else may write it, one
 // link unless the user's own, no other user's link on the way); false with

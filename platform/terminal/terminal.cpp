@@ -72,10 +72,22 @@ void restore_async() {
   errno = saved_errno;
 }
 
+// The terminal is gone (hang-up, EIO): nothing is left to show or read, so
+// the program ends as a hang-up ends it.
+[[noreturn]] void terminal_gone() {
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+using backend::end_if_hung_up;
+
 // Drawing or setting modes from the background would paint over the shell:
 // the job stops until it is brought to the foreground.
 void wait_foreground() {
-  if (!isatty(g_out_fd)) return;
+  if (!isatty(g_out_fd)) {
+    if (errno == EIO) terminal_gone();  // hung up, not a pipe or a file
+    return;
+  }
   for (;;) {
     pid_t foreground = tcgetpgrp(g_out_fd);
     if (foreground < 0 || foreground == getpgrp()) return;
@@ -83,13 +95,6 @@ void wait_foreground() {
     timespec pause{0, 50 * 1000 * 1000};  // SIGTTOU ignored: look again soon
     nanosleep(&pause, nullptr);
   }
-}
-
-// The terminal is gone (hang-up, EIO): nothing is left to show or read, so
-// the program ends as a hang-up ends it.
-[[noreturn]] void terminal_gone() {
-  raise(SIGHUP);
-  _exit(128 + SIGHUP);
 }
 
 void wake() {
@@ -181,6 +186,10 @@ class TerminalBackend : public backend::Backend {
     g_page_drawn = 0;
     g_winch = 0;
     g_cont = 0;
+    // A program started after the terminal went (the one before it ended
+    // on the hang-up) would otherwise wait for keys that never come.
+    end_if_hung_up(g_in_fd);
+    end_if_hung_up(g_out_fd);
     input_is_tty_ = isatty(g_in_fd);
     if (!caps_->utf8) take_native(*caps_, pc::host_charset());
     std::string restore = caps_->sgr0 + caps_->cnorm + "\r\n";
@@ -295,6 +304,10 @@ class TerminalBackend : public backend::Backend {
   }
 
   void after_exec() override {
+    // A child that ended because the terminal went: so does its parent,
+    // and the session with it.
+    end_if_hung_up(g_in_fd);
+    end_if_hung_up(g_out_fd);
     // The child wrote to the terminal: where the cursor is and which colour
     // is set are no longer known. The raw mode comes back on the next wait.
     state_ = WriterState{};
@@ -384,7 +397,9 @@ class TerminalBackend : public backend::Backend {
   }
 
   void suspend() {
-    leave_page();
+    // The shell's "Stopped" and its prompt go below the page, whichever
+    // row the program's own cursor was on.
+    leave_page(true);
     restore_termios();
     host_.hardware().terminal_taken = false;
     // The whole job stops, as the terminal's own Ctrl-Z would stop it; the
@@ -465,15 +480,17 @@ class TerminalBackend : public backend::Backend {
     write_all(g_out_fd, out.data(), out.size());
   }
 
-  // Colours off and the cursor shown where the page has it, the page left
-  // on the screen.
-  void leave_page() {
+  // Colours off and the cursor shown where the page has it (on its last
+  // row, with `at_bottom`), the page left on the screen.
+  void leave_page(bool at_bottom = false) {
     session::Hardware& hw = host_.hardware();
     if (!hw.page_mode) return;
     std::string out = caps_->sgr0;
     // Without a valid page (the small-terminal notice) there is no page
     // cursor to go to, but the cursor must not stay hidden.
-    if (hw.shown_valid)
+    if (hw.shown_valid && at_bottom)
+      out += counted(caps_->cup, pc::kRows - 1, 0);
+    else if (hw.shown_valid)
       out +=
           counted(caps_->cup, hw.shown_cursor_row % pc::kRows, hw.shown_cursor_col % pc::kColumns);
     out += caps_->cnorm;

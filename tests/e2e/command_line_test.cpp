@@ -1,6 +1,6 @@
-// `vork --help` and `vork --version` in a real terminal: they answer on
-// standard output and end, without a byte of screen control and with the
-// terminal's modes as they were.
+// vork's own command line in a real terminal and into a pipe: the answers,
+// the refusals and their exit statuses, without a byte of screen control
+// and with the terminal's modes as they were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/headless.h"
+
 namespace {
 
 const std::string kVork = std::string(VORK_BINARY_DIR) + "/vork";
 
 struct Answer {
-  std::string output;
+  std::string output;  // what reached the terminal
+  std::string piped;   // what reached standard output, when that is a pipe
   int status = -1;
   bool modes_kept = false;
 };
@@ -31,9 +34,13 @@ bool SameModes(const termios& a, const termios& b) {
 }
 
 // Runs vork with args on a fresh pseudo-terminal as its controlling
-// terminal and reads everything it writes there until it ends.
-Answer RunOnTerminal(const std::vector<std::string>& args) {
+// terminal (standard output a pipe, with `piped`) and reads everything it
+// writes until it ends.
+Answer RunOnTerminal(const std::vector<std::string>& args, bool piped = false,
+                     const std::string& cwd = "") {
   Answer answer;
+  int out_pipe[2] = {-1, -1};
+  if (piped && pipe(out_pipe) != 0) return answer;
   int master = -1, slave = -1;
   winsize size{};
   size.ws_col = 80;
@@ -46,8 +53,13 @@ Answer RunOnTerminal(const std::vector<std::string>& args) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
-    dup2(slave, 1);
+    dup2(piped ? out_pipe[1] : slave, 1);
     dup2(slave, 2);
+    if (piped) {
+      close(out_pipe[0]);
+      close(out_pipe[1]);
+    }
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     close(master);
     if (slave > 2) close(slave);
     std::vector<std::string> all{kVork};
@@ -59,12 +71,24 @@ Answer RunOnTerminal(const std::vector<std::string>& args) {
     execv(kVork.c_str(), argv.data());
     _exit(127);
   }
+  if (piped) close(out_pipe[1]);
   // Generous: a loaded machine running the sanitizer build is slow; an
   // answer that ends returns at once.
   for (int waited = 0; waited < 30000;) {
-    pollfd p{master, POLLIN, 0};
-    int ready = poll(&p, 1, 100);
+    pollfd p[2] = {{master, POLLIN, 0}, {out_pipe[0], POLLIN, 0}};
+    int ready = poll(p, piped ? 2 : 1, 100);
     if (ready < 0 && errno == EINTR) continue;
+    if (piped && (p[1].revents & (POLLIN | POLLHUP))) {
+      char buf[4096];
+      ssize_t n = read(out_pipe[0], buf, sizeof buf);
+      if (n > 0) answer.piped.append(buf, static_cast<size_t>(n));
+      if (n == 0) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+        piped = false;
+      }
+      if (!(p[0].revents & POLLIN)) continue;
+    }
     if (ready == 0) {
       waited += 100;
       int status;
@@ -92,6 +116,7 @@ Answer RunOnTerminal(const std::vector<std::string>& args) {
   termios after{};
   tcgetattr(slave, &after);
   answer.modes_kept = SameModes(before, after);
+  if (out_pipe[0] >= 0) close(out_pipe[0]);
   close(master);
   close(slave);
   return answer;
@@ -137,6 +162,51 @@ TEST(CommandLine, HelpAndVersionAnswerAndEnd) {
       EXPECT_EQ(a.output.rfind("Usage: vork", 0), 0u) << a.output;
     }
   }
+}
+
+// Refusals and answers into a pipe: one line each, the exit status saying
+// which, and nothing on the pipe but the answer itself.
+TEST(CommandLine, RefusalsAndPipesGetOneLineAndAStatus) {
+  vt::TempTree tree;
+  tree.file("FILE.MOD", "x");
+  tree.dir("mods");
+  struct Case {
+    std::vector<std::string> args;
+    bool piped;
+    int code;
+    std::string on_terminal;  // exactly, line ends as the terminal makes them
+    std::string on_pipe;      // the start of it; empty: nothing at all
+  } cases[] = {
+      {{"-V"}, true, 0, "", "vork " VORK_VERSION "\n"},
+      {{"-h"}, true, 0, "", "Usage: vork [DIR]\n"},
+      {{"--help", "mods"}, true, 0, "", "Usage: vork [DIR]\n"},
+      {{"--bogus"}, false, 2, "vork: unknown option '--bogus' (see vork --help)\r\n", ""},
+      {{"--bogus"}, true, 2, "vork: unknown option '--bogus' (see vork --help)\r\n", ""},
+      {{"-x", "mods"}, false, 2, "vork: unknown option '-x' (see vork --help)\r\n", ""},
+      {{"FILE.MOD"}, false, 1, "vork: 'FILE.MOD': not a directory\r\n", ""},
+      {{"gone"}, false, 1, "vork: 'gone': No such file or directory\r\n", ""},
+      {{}, true, 1, "vork: standard output is not a terminal\r\n", ""},
+      {{"mods"}, true, 1, "vork: standard output is not a terminal\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::string named;
+    for (const auto& a : c.args) named += a + " ";
+    SCOPED_TRACE(named + (c.piped ? "| cat" : ""));
+    Answer a = RunOnTerminal(c.args, c.piped, tree.path());
+    ASSERT_TRUE(WIFEXITED(a.status)) << "status " << a.status << ", output:\n" << a.output;
+    EXPECT_EQ(WEXITSTATUS(a.status), c.code);
+    EXPECT_TRUE(a.modes_kept) << "the terminal's modes changed";
+    EXPECT_EQ(a.output, c.on_terminal);
+    EXPECT_EQ(ControlBytes(a.piped), "");
+    if (c.on_pipe.empty())
+      EXPECT_EQ(a.piped, "");
+    else
+      EXPECT_EQ(a.piped.rfind(c.on_pipe, 0), 0u) << a.piped;
+  }
+  // Refused before anything of the session is made: nothing is written
+  // where it would have started.
+  EXPECT_FALSE(tree.exists("mods/VORK.CFG"));
+  EXPECT_FALSE(tree.exists("VORK.CFG"));
 }
 
 }  // namespace

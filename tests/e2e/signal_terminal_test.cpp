@@ -228,12 +228,16 @@ TEST(SignalToOneProcess, AMenuProgramKilledOutrightThenANormalQuit) {
 
 namespace {
 
-// A terminal that cannot place the cursor gets one line and nothing else.
+// A terminal that cannot place the cursor, or that terminfo does not know,
+// gets one line and nothing else.
 TEST(TerminalThatCannot, NoCursorAddressingIsOneLineAndExitOne) {
   if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
-  const std::pair<const char*, const char*> cases[] = {{"TERM=dumb", "TERM is dumb"},
-                                                       {"TERM=nonesuch", "TERM is nonesuch"},
-                                                       {"", "TERM is not set"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"TERM=dumb", "vork needs a terminal with cursor addressing; TERM is dumb"},
+      {"TERM=xterm-nonesuch",
+       "vork: no terminfo entry for TERM=xterm-nonesuch; TERM=xterm-256color or TERM=xterm would "
+       "serve"},
+      {"", "vork needs a terminal with cursor addressing; TERM is not set"}};
   for (const auto& [setting, named] : cases) {
     SCOPED_TRACE(*setting ? setting : "TERM unset");
     TempTree tree;
@@ -243,8 +247,9 @@ TEST(TerminalThatCannot, NoCursorAddressingIsOneLineAndExitOne) {
     Tmux tmux({"sh", "-c", script}, tree.path());
     ASSERT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();
     std::string screen = tmux.Dump();
-    EXPECT_NE(screen.find("vork needs a terminal with cursor addressing; " + std::string(named)),
-              std::string::npos)
+    std::string joined;  // the line as the terminal wrapped it
+    for (const std::string& row : tmux.Screen()) joined += row.substr(0, row.find_last_not_of(' ') + 1);
+    EXPECT_NE(joined.find(named), std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("═"), std::string::npos) << "something was drawn\n" << screen;
     EXPECT_EQ(Slurp(tree.path() + "/code"), "1\n");

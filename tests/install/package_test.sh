@@ -83,11 +83,11 @@ entry=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)
 [ "$entry" = "$version" ] || say "the changelog's newest entry is $entry, not $version"
 cmp -s "$scratch/root/usr/share/doc/vork/copyright" "$source/packaging/copyright" ||
   say "the packaged copyright is not packaging/copyright"
-for link in vork dmp; do
-  [ -x "$scratch/root/usr/bin/$link" ] || say "usr/bin/$link does not lead to a program"
+for program in vork dmp; do
+  [ -x "$scratch/root/usr/bin/$program" ] || say "usr/bin/$program does not lead to a program"
+  out=$("$scratch/root/usr/bin/$program" --version) || say "the packaged $program --version failed"
+  [ "$out" = "$program $version" ] || say "the packaged $program --version said: $out"
 done
-out=$("$scratch/root/usr/bin/vork" --version) || say "the packaged vork --version failed"
-[ "$out" = "vork $version" ] || say "the packaged vork --version said: $out"
 
 # lintian: no error and no warning; its notes are shown too, and a missing
 # hardening flag fails at any level, as the package is built with them all.

@@ -139,4 +139,37 @@ TEST(ListLines, LineEndsBlanksAndEmptyLines) {
   for (const Case& c : cases) EXPECT_EQ(dmp::SplitListLines(c.text), c.lines) << c.text;
 }
 
+// From a shell each argument is one word, blanks and all; "--" ends the
+// switches. The same words in a DOS tail split at the blanks.
+TEST(CommandTail, ShellArgumentsAreWholeWords) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> paths, lists;
+    int volume;
+    size_t messages;
+  } cases[] = {
+      {{"Long File Name.mod", "dir/"}, {"Long File Name.mod", "dir/"}, {}, 100, 0},
+      {{"-A", "50", "50"}, {"50"}, {}, 50, 0},
+      {{"@my list.txt", "-Q"}, {}, {"my list.txt"}, 100, 0},
+      {{"--", "-A50", "@x", "--"}, {"-A50", "@x", "--"}, {}, 100, 0},
+      {{"-A50", "", "a.mod"}, {"a.mod"}, {}, 50, 0},
+      {{"-W", "a.mod"}, {"a.mod"}, {}, 100, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    dmp::Settings s;
+    std::vector<std::string> messages;
+    dmp::ParseArguments(c.args, s, messages);
+    EXPECT_EQ(s.paths, c.paths);
+    EXPECT_EQ(s.lists, c.lists);
+    EXPECT_EQ(s.volume, c.volume);
+    EXPECT_EQ(messages.size(), c.messages);
+  }
+  dmp::Settings tail;
+  std::vector<std::string> messages;
+  dmp::ParseCommandTail(" Long File Name.mod -- X.MOD", tail, messages);
+  EXPECT_EQ(tail.paths, (std::vector<std::string>{"Long", "File", "Name.mod", "X.MOD"}));
+  EXPECT_EQ(messages.size(), 2u) << "a DOS tail's -- is two empty switches, as before";
+}
+
 }  // namespace

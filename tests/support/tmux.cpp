@@ -111,6 +111,11 @@ int Tmux::WaitExit(int ms) {
 
 int Tmux::Pid() { return std::atoi(Run({"display-message", "-p", "#{pane_pid}"}).c_str()); }
 
+int Tmux::CursorRow() {
+  std::string row = Run({"display-message", "-p", "#{cursor_y}"});
+  return row.empty() ? -1 : std::atoi(row.c_str());
+}
+
 }  // namespace vt
 
 namespace vt {

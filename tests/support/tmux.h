@@ -34,6 +34,8 @@ class Tmux {
   int Pid();
   // Whether the terminal shows its cursor.
   bool CursorVisible();
+  // The row of the cursor, from 0; -1 when tmux does not say.
+  int CursorRow();
   std::string Dump();
 
  private:

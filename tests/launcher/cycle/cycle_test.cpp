@@ -110,7 +110,7 @@ TEST_F(Cycle, MenuProgramGetsTheTokenWhateverTheLauncherWasGiven) {
   Fixture("home/vorkui.exe");
   Fixture("prog/COMMAND.COM");
   env = {{"FIXTURE_VORKUI", "4,1"}};
-  vt::Result r = Launch({"/C", "x.bat", "3", "Vk1995"});
+  vt::Result r = Launch({"--", "."});
   EXPECT_EQ(r.exit_code, 0);
   Strings menu = Runs("VORKUI.EXE");
   ASSERT_EQ(menu.size(), 2u);
@@ -123,19 +123,73 @@ TEST_F(Cycle, MenuProgramGetsTheTokenWhateverTheLauncherWasGiven) {
   }
 }
 
-TEST_F(Cycle, ArgumentsOtherThanAFirstHelpOrVersionAreIgnored) {
-  const Strings cases[] = {{"-h"}, {"--HELP"}, {"help"}, {"--versio"}, {"-", "--help"},
-                           {"x", "--version"}, {""}};
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[0]);
+// The launcher's own command line, as a host program's: the answers end it
+// before any program starts; a directory is where it starts, as if it had
+// been started there.
+TEST_F(Cycle, CommandLineAnswersOrNamesTheStartDirectory) {
+  tree.dir("home/sub dir");
+  tree.file("home/FILE.TXT", "x");
+  struct Case {
+    Strings args;
+    int code;
+    std::string says;  // on standard error; empty: nothing
+    int menu_runs;
+    std::string menu_dir;  // ending in '~': an alias of that form
+  } cases[] = {
+      {{"-h"}, 0, "", 0, ""},
+      {{"x", "--version"}, 0, "", 0, ""},
+      {{"-", "--help"}, 0, "", 0, ""},
+      {{"--HELP"}, 2, "vork: unknown option '--HELP' (see vork --help)\n", 0, ""},
+      {{"--versio"}, 2, "vork: unknown option '--versio' (see vork --help)\n", 0, ""},
+      {{"sub dir", "."}, 2, "vork: one directory only: 'sub dir' and '.' (see vork --help)\n", 0, ""},
+      {{"help"}, 1, "vork: 'help': No such file or directory\n", 0, ""},
+      {{""}, 1, "vork: '': No such file or directory\n", 0, ""},
+      {{"FILE.TXT"}, 1, "vork: 'FILE.TXT': not a directory\n", 0, ""},
+      {{"--", "-h"}, 1, "vork: '-h': No such file or directory\n", 0, ""},
+      {{"sub dir"}, 0, "", 1, "C:\\HOME\\SUB~"},
+      {{tree.path()}, 0, "", 1, "C:\\"},
+      {{"--", ".."}, 0, "", 1, "C:\\"},
+  };
+  Fixture("prog/vorkui.exe");
+  RealInterpreter();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     fs::remove(tree.path() + "/log");
-    Fixture("home/vorkui.exe");
     env = {{"FIXTURE_VORKUI", "1"}};
-    vt::Result r = Launch(args);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(Runs("VORKUI.EXE").size(), 1u) << "the menu program starts as without arguments";
-    EXPECT_EQ(r.line_output, "");
+    vt::Result r = Launch(c.args);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.stderr_text, c.says);
+    Strings menu = Runs("VORKUI.EXE");
+    ASSERT_EQ(menu.size(), static_cast<size_t>(c.menu_runs));
+    if (c.menu_runs) {
+      std::string dir = Field(menu[0], "dir");
+      // An alias's hash is the names code's business: only its form here.
+      if (c.menu_dir.back() == '~')
+        EXPECT_TRUE(dir.rfind(c.menu_dir, 0) == 0 && dir.size() == c.menu_dir.size() + 4) << dir;
+      else
+        EXPECT_EQ(dir, c.menu_dir);
+      EXPECT_EQ(Field(menu[0], "tail"), " Vk1995");
+    }
   }
+}
+
+// The real menu program, started in the directory the command line names:
+// the settings it makes are there, and the directory it was started from
+// has none.
+TEST_F(Cycle, StartedInADirectoryItsSettingsAreThere) {
+  tree.dir("home/mods");
+  Install("prog/vorkui.exe", vt::DosProgram("vorkui.exe"));
+  RealInterpreter();
+  vt::Options o;
+  o.program = tree.path() + "/prog/VORK.EXE";
+  o.args = {"mods"};
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/home";
+  o.keys = "x Esc";  // past the first run's notice, then quit
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+  EXPECT_EQ(tree.read("home/mods/VORK.CFG"), "C:\\HOME\\MODS\r\n\r\nDMP.EXE\r\n1\r\n");
+  EXPECT_FALSE(tree.exists("home/VORK.CFG"));
 }
 
 TEST_F(Cycle, MenuProgramOnPathIsFound) {

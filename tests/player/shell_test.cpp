@@ -1,0 +1,200 @@
+// `dmp` run from a host shell: the shell's words and host file names as they
+// are (blanks, directories, a leading dash after --), DOS names beside
+// them, and its own -h, -V and refusals, all into a pipe as plain lines.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures.h"
+#include "tests/support/headless.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kDmp = std::string(VORK_BINARY_DIR) + "/dmp";
+
+struct Ran {
+  int code = -1;
+  std::string output;  // standard output and standard error, in order
+};
+
+// Runs dmp in `cwd` with `env` added, standard input empty and the output
+// into a pipe.
+Ran Dmp(const std::vector<std::string>& args, const std::string& cwd,
+        const std::vector<std::string>& env = {}) {
+  Ran ran;
+  int out[2];
+  if (pipe(out) != 0) return ran;
+  std::vector<std::string> all_env;
+  for (char** v = environ; *v; ++v) {
+    std::string s = *v;
+    if (s.rfind("VORK_", 0) == 0 || s.rfind("DMP_", 0) == 0 || s.rfind("LANG=", 0) == 0 ||
+        s.rfind("LC_", 0) == 0)
+      continue;
+    all_env.push_back(s);
+  }
+  all_env.insert(all_env.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& v : all_env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> words{kDmp};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid;
+  int rc = posix_spawn(&pid, kDmp.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      ran.output.append(buf, static_cast<size_t>(n));
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  close(out[0]);
+  return ran;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool HasControlBytes(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+  return false;
+}
+
+// A path longer than any DOS text, as host directories allow.
+const std::string kDeep =
+    std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(60, 'f');
+
+class FromShell : public ::testing::Test {
+ protected:
+  vt::TempTree tree;
+  void SetUp() override {
+    tree.file("Long File Name.mod", Bytes(fixtures::TestMod(12)));
+    tree.file("dir/b.mod", Bytes(fixtures::TestMod(19)));
+    tree.file("dir/sub/c.s3m", Bytes(fixtures::TestS3m(24)));
+    tree.file("dir/notes.txt", "not music");
+    tree.file("dir/.hidden.mod", Bytes(fixtures::TestMod(5)));
+    tree.file("-odd.mod", Bytes(fixtures::TestMod(7)));
+    tree.file("my list.txt", "Long File Name.mod\r\ndir/b.mod\r\n");
+    tree.file(kDeep + "/deep.mod", Bytes(fixtures::TestMod(9)));
+    // A link back up: the walk of a directory must not go round it.
+    EXPECT_EQ(symlink(tree.path().c_str(), (tree.path() + "/dir/sub/up").c_str()), 0);
+  }
+  static std::string Bytes(const std::vector<uint8_t>& b) {
+    return std::string(b.begin(), b.end());
+  }
+  // The samples a run renders into a WAV file of its own.
+  std::vector<uint8_t> Rendered(const std::vector<std::string>& args, Ran& ran) {
+    std::string wav = tree.path() + "/out.wav";
+    ran = Dmp(args, tree.path(), {"DMP_WAV=" + wav});
+    fixtures::Wav w;
+    bool read = fixtures::ReadWav(wav, w);
+    unlink(wav.c_str());
+    return read ? w.data : std::vector<uint8_t>{};
+  }
+};
+
+TEST_F(FromShell, HostNamesDirectoriesAndDosNamesPlay) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // what it says, in order
+    std::vector<std::string> alone;  // each played by itself makes up the WAV, in order
+  } cases[] = {
+      {{"Long File Name.mod", "dir/", "-L"},
+       {"Playing Long File Name.mod", "Playing dir/b.mod", "Skipping dir/notes.txt: not a module",
+        "Playing dir/sub/c.s3m"},
+       {"Long File Name.mod", "dir/b.mod", "dir/sub/c.s3m"}},
+      {{"-L", tree.path() + "/Long File Name.mod", "LON~EE5Y.MOD"},
+       {"Playing " + tree.path() + "/Long File Name.mod", "Playing LON~EE5Y.MOD"},
+       {"Long File Name.mod", "Long File Name.mod"}},
+      {{"@my list.txt", "-L"},
+       {"Playing Long File Name.mod", "Playing dir/b.mod"},
+       {"Long File Name.mod", "dir/b.mod"}},
+      {{"-L", "--", "-odd.mod"}, {"Playing -odd.mod"}, {"-odd.mod"}},
+      // Shown cut to one line, played whole.
+      {{"-L", kDeep + "/deep.mod"},
+       {"Playing " + kDeep.substr(0, 197) + "..."},
+       {kDeep + "/deep.mod"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    Ran ran;
+    std::vector<uint8_t> all = Rendered(c.args, ran);
+    EXPECT_EQ(ran.code, 0) << ran.output;
+    EXPECT_EQ(Lines(ran.output), c.lines);
+    EXPECT_FALSE(HasControlBytes(ran.output)) << ran.output;
+    std::vector<uint8_t> expected;
+    for (const std::string& one : c.alone) {
+      Ran alone;
+      std::vector<uint8_t> part = Rendered({"-L", "--", one}, alone);
+      ASSERT_EQ(alone.code, 0) << one << ": " << alone.output;
+      ASSERT_FALSE(part.empty()) << one;
+      expected.insert(expected.end(), part.begin(), part.end());
+    }
+    EXPECT_TRUE(all == expected) << all.size() << " bytes rendered, " << expected.size()
+                                 << " from the files one by one";
+  }
+}
+
+// The shell's conventions, and lines that name host files in the shell's
+// own character set, nothing in them that a terminal would act on.
+TEST_F(FromShell, OptionsRefusalsAndNamesInLines) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int code;
+    std::string says;  // the start of the output
+  } cases[] = {
+      {{"-h"}, {}, 0, "Usage: dmp [SWITCH]... [FILE | DIR | @LIST]...\n"},
+      {{"--help", "x.mod"}, {}, 0, "Usage: dmp "},
+      {{"-V"}, {}, 0, "dmp " VORK_VERSION "\n"},
+      {{"--version"}, {}, 0, "dmp " VORK_VERSION "\n"},
+      {{"--bogus"}, {}, 2, "dmp: unknown option '--bogus' (see dmp --help)\n"},
+      {{"--", "-h"}, {"DMP_WAV=out.wav"}, 1, "Skipping -h: not found\n"},
+      {{"gone.mod"}, {"DMP_WAV=out.wav"}, 1, "Skipping gone.mod: not found\n"},
+      {{"Bäñd.mod"}, {"DMP_WAV=out.wav", "LANG=C.UTF-8"}, 1, "Skipping Bäñd.mod: not found\n"},
+      {{"Bäñd.mod"}, {"DMP_WAV=out.wav", "LANG=C"}, 1, "Skipping B????d.mod: not found\n"},
+      {{"\x1b[2J.mod"}, {"DMP_WAV=out.wav", "LANG=C.UTF-8"}, 1, "Skipping ?[2J.mod: not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Ran ran = Dmp(c.args, tree.path(), c.env);
+    EXPECT_EQ(ran.code, c.code) << ran.output;
+    EXPECT_EQ(ran.output.rfind(c.says, 0), 0u) << ran.output;
+    EXPECT_FALSE(HasControlBytes(ran.output)) << ran.output;
+  }
+}
+
+}  // namespace
