@@ -4,8 +4,8 @@
 //   at=[its own DOS path]
 // (t: CLOCK_MONOTONIC at the start, for benchmarks), and when a word of the
 // tail is @NAME, list=[...] with the lines of that file ('|' between them),
-// read from the current directory or else from the program's own, as the
-// player reads its play list.
+// read from the program's own directory or else from the current one, as
+// the player reads its play list.
 // and then does what $FIXTURE_<NAME without extension> says for this run
 // (comma-separated, one item per run of this name, in order):
 //   N       end with exit code N
@@ -89,8 +89,8 @@ std::string PlayList(const uint8_t* tail, const std::string& own_dir) {
   size_t at = text.find(" @");
   if (at == std::string::npos) return "";
   std::string name = text.substr(at + 2, text.find(' ', at + 2) - at - 2);
-  std::string list = ReadDosFile(name);
-  if (list == "(missing)") list = ReadDosFile(own_dir + name);
+  std::string list = ReadDosFile(own_dir + name);
+  if (list == "(missing)") list = ReadDosFile(name);
   return " list=[" + list + "]";
 }
 
