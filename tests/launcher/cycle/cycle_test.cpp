@@ -233,6 +233,36 @@ TEST_F(Cycle, ARelativeWavFileLandsInTheStartDirectory) {
   EXPECT_FALSE(Exists("prog/out.wav"));
 }
 
+// A play whose player is nowhere: the interpreter's words stay on the
+// screen, below the exit screen, for 3 s before the next menu program draws.
+// (A key ends the wait sooner: the terminal tests.)
+TEST_F(Cycle, APlayThatCouldNotStartLeavesItsLinesReadable) {
+  for (const char* p : {"vorkui.exe", "COMMAND.COM"}) Install(std::string("prog/") + p, vt::DosProgram(p));
+  tree.file("music/A.MOD", "a");
+  tree.file("home/VORK.CFG", "C:\\MUSIC\r\n\r\nC:\\NOWHERE\\DMP.EXE\r\n0\r\n");
+  vt::Options o;
+  o.program = tree.path() + "/prog/VORK.EXE";
+  o.args = {};
+  o.keys = "Down Down Down Enter Esc";
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/home";
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0);
+  const vt::Frame* said = nullptr;
+  const vt::Frame* next = nullptr;
+  for (const vt::Frame& f : r.frames) {
+    if (!said && f.text(0, 23, 80).find("Bad command or file name") != std::string::npos &&
+        f.text(0, 24, 80).find("(press a key)") != std::string::npos)
+      said = &f;
+    else if (said && !next && f.pid != said->pid)
+      next = &f;
+  }
+  ASSERT_NE(said, nullptr) << r.line_output;
+  ASSERT_NE(next, nullptr) << "the menu program again";
+  EXPECT_GE(next->ms - said->ms, 3000);
+  EXPECT_LT(next->ms - said->ms, 3300);
+}
+
 TEST_F(Cycle, DirectoryMadeCurrentByTheBatchDoesNotMoveTheNextStart) {
   Fixture("prog/vorkui.exe");
   RealInterpreter();
