@@ -20,11 +20,13 @@
 //           that takes Ctrl-C as a key would, log "NAME end", end with 0
 //   tail    end with the number of the first word of the tail
 //   sleep:MS  wait, then end with 0
+//   deaf:MS   the same, ignoring SIGTERM and SIGHUP (only SIGKILL ends it)
 // A run past the end of the list ends with 1, so that a launcher quits.
 // Just before it ends, a run appends "NAME t=[ns]" to the host file
 // $FIXTURE_ENDS when that is set, for benchmarks.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +192,14 @@ int main(int argc, char** argv) {
     int i = 1;
     while (i <= tail[0] && tail[i] == ' ') ++i;
     End(name, static_cast<uint8_t>(std::atoi(reinterpret_cast<const char*>(tail + i))));
+  }
+  if (action.rfind("deaf:", 0) == 0) {
+    std::signal(SIGTERM, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+    timespec left{std::atoi(action.c_str() + 5) / 1000, 0};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    End(name, 0);
   }
   if (action.rfind("sleep:", 0) == 0) {
     usleep(static_cast<useconds_t>(std::atoi(action.c_str() + 6)) * 1000);
