@@ -288,3 +288,42 @@ TEST_F(Loop, MenuStartsAtHomeAndItsFilesGoFromWhereItWroteThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A programs' directory that cannot be entered (gone, or below a directory
+// that cannot be read): nothing is deleted anywhere else, on its drive or
+// at home, and nothing left there is played.
+TEST_F(Loop, ProgramsDirectoryThatCannotBeEnteredIsNotCleanedElsewhere) {
+  for (const std::string progs : {"C:\\PROGS", "D:\\PROGS"}) {
+    SCOPED_TRACE(progs);
+    SetUp();
+    fake::state().program_path = progs + "\\VORK.EXE";
+    fake::state().current_dir = "HOME";
+    fake::state().unreachable = {progs};
+    const std::string drive = progs.substr(0, 2);
+    // Left beside the programs by a killed session, and the user's own of
+    // those names at home and in the same directory of the programs' drive.
+    fake::state().files = {{progs + "\\VORKTMP.TMP", 0}, {progs + "\\RUNDMP.BAT", 0},
+                           {"C:\\HOME\\VORKTMP.TMP", 0}, {"C:\\HOME\\RUNDMP.BAT", 0},
+                           {drive + "\\HOME\\VORKTMP.TMP", 0}, {drive + "\\HOME\\RUNDMP.BAT", 0}};
+    const std::vector<fake::File> before = fake::state().files;
+    fake::state().environment = "PATH=" + progs + '\0' + "COMSPEC=" + progs + "\\COMMAND.COM" + '\0';
+    int menus = 0;
+    fake::state().on_exec = [&](const fake::Exec& e) {
+      if (e.path == progs + "\\vorkui.exe") {
+        EXPECT_EQ(e.dir, "C:\\HOME") << "the menu program starts at home";
+        return fake::Outcome{dos::kOk, static_cast<uint16_t>(menus++ == 0 ? 3 : 1)};
+      }
+      return fake::Outcome{e.path == progs + "\\COMMAND.COM" ? dos::kOk : dos::kFileNotFound, 0};
+    };
+    Strings events = Launch({});
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(events, (Strings{"exec " + progs + "\\vorkui.exe", "exec " + progs + "\\vorkui.exe"}))
+        << "nothing deleted, no batch run";
+    ASSERT_EQ(fake::state().files.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(fake::state().files[i].name, before[i].name);
+  }
+}
+
+}  // namespace
