@@ -83,6 +83,7 @@ void PlaySelection(FileEntry* list) {
   if (DirExists(ProgramDir)) rtl::ch_dir(ProgramDir);
   rtl::TextFile playList;
   dos::Error listError = rtl::rewrite(playList, "vorktmp.tmp");
+  bool listMade = !listError;
   bool written = false;
 
   uint32_t n = 1;
@@ -109,12 +110,15 @@ void PlaySelection(FileEntry* list) {
   dos::Error closed = rtl::close(playList);
   if (!listError) listError = closed;
 
+  // Only what this run made is taken away again: a name it could not
+  // create may be someone else's.
   if (written && listError) {
-    dos::remove("vorktmp.tmp");
+    if (listMade) dos::remove("vorktmp.tmp");
     ShowWriteFailureBox(WriteFailureText("vorktmp.tmp", listError));
   } else if (written) {
     rtl::TextFile batch;
     dos::Error batchError = rtl::rewrite(batch, "rundmp.bat");
+    bool batchMade = !batchError;
     const Str lines[4] = {"@echo off", PlayerCommand + " @VORKTMP.TMP" + PlayerOptions,
                           Str(static_cast<char>('A' + dos::current_drive())) + ":", "CD " + HomeDir};
     for (const Str& line : lines)
@@ -126,7 +130,7 @@ void PlaySelection(FileEntry* list) {
       rtl::halt(3);
     }
     // Half a batch file must never run, nor a list without one.
-    dos::remove("rundmp.bat");
+    if (batchMade) dos::remove("rundmp.bat");
     dos::remove("vorktmp.tmp");
     ShowWriteFailureBox(WriteFailureText("rundmp.bat", batchError));
   } else {

@@ -290,6 +290,8 @@ TEST(Play, LinksAnotherUserPlantedForTheListAndTheBatchAreNotFollowed) {
   EXPECT_TRUE(said);
   EXPECT_EQ(m.tree.read("letter.txt"), "the user's own");
   EXPECT_EQ(m.tree.read("notes.txt"), "the user's own too");
+  struct stat st;
+  EXPECT_EQ(lstat((m.tree.path() + "/PROGS/vorktmp.tmp").c_str(), &st), 0) << "their link is not deleted either";
 }
 
 // A play list or batch file that cannot be written (a full disk, a write
