@@ -41,7 +41,8 @@ int OpenSink(const std::string& path, bool& stream, std::string& why) {
   std::string rest = path;
   int fd = -1;
   bool created = false;
-  for (int hops = 0; dir >= 0 && hops < 40; ++hops) {
+  int links = 0;
+  while (dir >= 0) {
     size_t start = rest.find_first_not_of('/');
     if (start == std::string::npos) {
       errno = EISDIR;
@@ -56,6 +57,10 @@ int OpenSink(const std::string& path, bool& stream, std::string& why) {
         close(dir);
         why = "it is reached through another user's link";
         return -1;
+      }
+      if (++links > 40) {
+        errno = ELOOP;
+        break;
       }
       char target[PATH_MAX];
       ssize_t n = readlinkat(dir, name.c_str(), target, sizeof target - 1);
@@ -82,7 +87,8 @@ int OpenSink(const std::string& path, bool& stream, std::string& why) {
       fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       created = fd >= 0;
     }
-    if (fd < 0 && (errno == ELOOP || errno == EEXIST)) continue;  // it changed under us: look again
+    // It changed under us (a link or a file appeared): look again.
+    if (fd < 0 && (errno == ELOOP || errno == EEXIST) && ++links <= 40) continue;
     break;
   }
   int err = errno;
