@@ -55,6 +55,7 @@ static char LauncherDir[DirTextSize];  // of VORK.EXE; empty when it cannot be r
 static char MenuDir[DirTextSize];      // where the menu program writes its two files
 static char FoundDir[DirTextSize];
 static char WorkPath[DirTextSize];
+static char BatchPath[DirTextSize + sizeof BatchFileName];
 
 static void GetCurrentDirText(char* out) {
   out[0] = static_cast<char>('A' + dos::current_drive());
@@ -129,6 +130,19 @@ static bool FindFreshBatch(bool OldBatchStayed) {
   return !(Same && OldBatchStayed);
 }
 
+// The batch file beside the menu program by its full path, when that fits
+// the interpreter's tail ("/C ", the path, a blank) in CandidatePath.
+static bool BatchPathFits() {
+  int Len = static_cast<int>(std::strlen(MenuDir));
+  int NameLen = static_cast<int>(std::strlen(BatchFileName));
+  bool Slash = Len > 0 && MenuDir[Len - 1] != '\\';
+  if (1 + 3 + Len + Slash + NameLen + 1 >= CandidatePathSize) return false;
+  std::strcpy(BatchPath, MenuDir);
+  if (Slash) std::strcat(BatchPath, "\\");
+  std::strcat(BatchPath, BatchFileName);
+  return true;
+}
+
 static void SetTailText(const char* text) {
   std::strcpy(reinterpret_cast<char*>(TailBuffer + 1), text);
 }
@@ -170,11 +184,19 @@ void LauncherMain() {
       break;
 
     // Only a batch file this run wrote is played: after a Ctrl-Break or a
-    // crash there is none, and an old one must never play again. It runs
-    // from the menu program's directory, so the interpreter finds it first.
+    // crash there is none, and an old one must never play again.
     if (!FindFreshBatch(OldBatchStayed)) continue;
     SetTailText(" \r");
-    RunProgram(BatchFileName, reinterpret_cast<char*>(TailBuffer + 1));
+    if (BatchPathFits()) {
+      // Named by its full path, it runs where the user started, so that the
+      // player works there, and nothing of that name there is taken for it.
+      MakeCurrent(HomeDir);
+      RunProgram(BatchPath, reinterpret_cast<char*>(TailBuffer + 1));
+    } else {
+      // Too long for the interpreter's tail: it runs from the menu
+      // program's directory, where the interpreter finds it first.
+      RunProgram(BatchFileName, reinterpret_cast<char*>(TailBuffer + 1));
+    }
   }
   dos::terminate(0);
 }

@@ -239,9 +239,42 @@ void take_psp_from_argv(int argc, char** argv) {
 
 void on_interrupt(int) { pc::internal::signal_break(); }
 
+// The processes below `pid` as the kernel lists them, appended to `out`.
+// Async-signal-safe: a signal handler calls it.
+int add_descendants(pid_t pid, pid_t* out, int count, int capacity) {
+  char path[64] = "/proc/";
+  char digits[12];
+  int n = 0;
+  for (pid_t v = pid; v > 0 && n < 11; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  size_t at = 6;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = n - 1; i >= 0; --i) path[at++] = digits[i];
+    const char* part = pass == 0 ? "/task/" : "/children";
+    for (const char* c = part; *c; ++c) path[at++] = *c;
+  }
+  path[at] = '\0';
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return count;
+  char buf[512];
+  ssize_t len = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  pid_t value = 0;
+  for (ssize_t i = 0; i <= len; ++i) {
+    if (i < len && buf[i] >= '0' && buf[i] <= '9') {
+      value = value * 10 + (buf[i] - '0');
+    } else if (value > 0 && count < capacity) {
+      out[count++] = value;
+      count = add_descendants(value, out, count, capacity);
+      value = 0;
+    }
+  }
+  return count;
+}
+
 // A program that ends takes the one it runs with it, as DOS's programs end
 // together; the child's own handlers give the terminal back, one that will
-// not end is made to.
+// not end is made to, and so is whatever it still runs: the child's own
+// wait for those may not be over yet.
 void end_child(int sig) {
   pid_t child = static_cast<pid_t>(g_running_child);
   if (child <= 0) return;
@@ -252,7 +285,10 @@ void end_child(int sig) {
     timespec pause{0, 10 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+  pid_t below[32];
+  int count = add_descendants(child, below, 0, 32);
   kill(child, SIGKILL);
+  for (int i = 0; i < count; ++i) kill(below[i], SIGKILL);
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
 }

@@ -27,6 +27,42 @@ void ShowNoFilesBox() {
   RestoreRect(26, 10, 54, 13, saved, 116);
 }
 
+constexpr int kFailureTextMax = 72;
+
+// A play list or batch file that cannot be written is said in one line, and
+// nothing is played: the browser and its tags stay as they were.
+Str WriteFailureText(const Str& name, dos::Error error) {
+  const char* why = error == dos::kAccessDenied || error == dos::kWriteProtected
+                        ? "access denied or the disk is full"
+                        : error == dos::kPathNotFound ? "no such directory"
+                                                      : "the disk is full or cannot be written";
+  Str dir = rtl::get_dir(0);
+  if (!dir.ends_with('\\')) dir += '\\';
+  Str path = dir + name;
+  Str head = "Cannot write ";
+  Str tail = Str(": ") + why;
+  // One line in a box of the screen's width: a long path loses its front.
+  int room = kFailureTextMax - head.size() - tail.size();
+  if (path.size() > room) path = Str("...") + path.substr(path.size() - room + 3);
+  return head + path + tail;
+}
+
+void ShowWriteFailureBox(const Str& text) {
+  // The box, its shadow two columns to the right and one row below.
+  ScreenCell saved[(kFailureTextMax + 6) * 4];
+  uint8_t width = static_cast<uint8_t>(text.size() + 4);
+  uint8_t left = static_cast<uint8_t>((80 - width) / 2);
+  uint8_t right = static_cast<uint8_t>(left + width - 1);
+  crt::text_background(4);
+  SaveRect(left, 10, right + 2, 13, saved, static_cast<int>(sizeof saved / sizeof saved[0]));
+  DrawWindow(left, 10, right, 12, 0x4C);
+  crt::gotoxy(left + 3, 12);
+  crt::text_color(15);
+  crt::write(text);
+  WaitKeyPressWithClock();
+  RestoreRect(left, 10, right + 2, 13, saved, static_cast<int>(sizeof saved / sizeof saved[0]));
+}
+
 bool AnyTagged(const FileEntry* list) {
   for (const FileEntry* p = list; p; p = p->Next)
     if (p->Tag[0] != 0) return true;
@@ -46,7 +82,8 @@ void PlaySelection(FileEntry* list) {
   uint8_t browsedDrive = dos::current_drive();
   if (DirExists(ProgramDir)) rtl::ch_dir(ProgramDir);
   rtl::TextFile playList;
-  rtl::rewrite(playList, "vorktmp.tmp");
+  dos::Error listError = rtl::rewrite(playList, "vorktmp.tmp");
+  bool listMade = !listError;
   bool written = false;
 
   uint32_t n = 1;
@@ -56,7 +93,7 @@ void PlaySelection(FileEntry* list) {
     for (FileEntry* p = list; p && !found; p = p->Next)
       for (int slot = 0; slot < 3 && !found; ++slot)
         if (p->Tag[slot] == n) {
-          rtl::writeln(playList, FullPath(*p));
+          if (!listError) listError = rtl::writeln(playList, FullPath(*p));
           written = true;
           ++n;
           found = true;
@@ -66,24 +103,39 @@ void PlaySelection(FileEntry* list) {
   if (!written) {
     FileEntry* p = EntryAt(list, CursorIndex);
     if (p->Attr < 8) {
-      rtl::writeln(playList, FullPath(*p));
+      if (!listError) listError = rtl::writeln(playList, FullPath(*p));
       written = true;
     }
   }
-  rtl::close(playList);
+  dos::Error closed = rtl::close(playList);
+  if (!listError) listError = closed;
 
-  if (written) {
+  // Only what this run made is taken away again: a name it could not
+  // create may be someone else's.
+  if (written && listError) {
+    if (listMade) dos::remove("vorktmp.tmp");
+    ShowWriteFailureBox(WriteFailureText("vorktmp.tmp", listError));
+  } else if (written) {
     rtl::TextFile batch;
-    rtl::rewrite(batch, "rundmp.bat");
-    rtl::writeln(batch, "@echo off");
-    rtl::writeln(batch, PlayerCommand + " @VORKTMP.TMP" + PlayerOptions);
-    rtl::writeln(batch, Str(static_cast<char>('A' + dos::current_drive())) + ":");
-    rtl::writeln(batch, "CD " + HomeDir);
-    rtl::close(batch);
-    CloseDown();
-    rtl::halt(3);
+    dos::Error batchError = rtl::rewrite(batch, "rundmp.bat");
+    bool batchMade = !batchError;
+    const Str lines[4] = {"@echo off", PlayerCommand + " @VORKTMP.TMP" + PlayerOptions,
+                          Str(static_cast<char>('A' + dos::current_drive())) + ":", "CD " + HomeDir};
+    for (const Str& line : lines)
+      if (!batchError) batchError = rtl::writeln(batch, line);
+    closed = rtl::close(batch);
+    if (!batchError) batchError = closed;
+    if (!batchError) {
+      CloseDown();
+      rtl::halt(3);
+    }
+    // Half a batch file must never run, nor a list without one.
+    if (batchMade) dos::remove("rundmp.bat");
+    dos::remove("vorktmp.tmp");
+    ShowWriteFailureBox(WriteFailureText("rundmp.bat", batchError));
+  } else {
+    ShowNoFilesBox();
   }
-  ShowNoFilesBox();
   dos::set_current_drive(browsedDrive);
   if (DirExists(BrowseDir)) rtl::ch_dir(BrowseDir);
   else rtl::ch_dir("\\");

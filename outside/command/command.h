@@ -55,6 +55,9 @@ class Shell {
   int RunLine(std::string_view line);
   // Batch parameters (%1 ...) are not replaced: a '%' only names a file.
   int RunBatch(const std::string& path);
+  // A batch job in which a command could not be run and that started no
+  // program: what it said is all the user has to go on.
+  bool BatchJobStartedNothing() const { return batch_job_ && failed_ && !started_; }
 
  private:
   int RunExternal(const Parsed& p, bool in_batch, bool* chained_batch);
@@ -67,6 +70,9 @@ class Shell {
   bool echo_ = true;
   int depth_ = 0;
   int last_code_ = 0;
+  bool batch_job_ = false;  // the line named a batch file, or one ran
+  bool failed_ = false;     // a command could not be run
+  bool started_ = false;    // a program ran
   std::string pending_batch_;  // a batch line started another batch: it takes over
 };
 

@@ -174,11 +174,13 @@ int Shell::RunExternal(const Parsed& p, bool in_batch, bool* chained_batch) {
     ParseFcbs(p.rest, fcb1, fcb2);
     dos::Error e = dos::exec(path.c_str(), dos::ExecParams{nullptr, tail.data(), fcb1, fcb2});
     if (e == dos::kOk) {
+      started_ = true;
       last_code_ = dos::child_status() & 0xFF;
       return last_code_;
     }
     if (e == dos::kInsufficientMemory) {
       Print("Program too big to fit in memory\r\n");
+      failed_ = true;
       last_code_ = 1;
       return last_code_;
     }
@@ -188,6 +190,7 @@ int Shell::RunExternal(const Parsed& p, bool in_batch, bool* chained_batch) {
   Print(unloadable ? "Error in EXE file\r\n"
         : denied   ? "Access denied\r\n"
                    : "Bad command or file name\r\n");
+  failed_ = true;
   last_code_ = 1;
   return last_code_;
 }
@@ -222,12 +225,16 @@ int Shell::Execute(std::string_view line, bool in_batch, bool* chained_batch) {
 }
 
 int Shell::RunLine(std::string_view line) {
+  Parsed p = ParseLine(line);
+  if (p.builtin == Builtin::kNone && IsBatch(p.name)) batch_job_ = true;
   return Execute(line, false, nullptr);
 }
 
 int Shell::RunBatch(const std::string& path) {
+  batch_job_ = true;
   if (depth_ >= kMaxCallDepth) {
     Print("Batch files nested too deeply\r\n");
+    failed_ = true;
     last_code_ = 1;
     return last_code_;
   }
@@ -237,6 +244,7 @@ int Shell::RunBatch(const std::string& path) {
     std::string bytes;
     if (!ReadBatchFile(current, bytes)) {
       Print("Batch file missing\r\n");
+      failed_ = true;
       break;
     }
     size_t eof = bytes.find('\x1A');

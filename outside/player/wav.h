@@ -11,12 +11,18 @@ namespace dmp {
 class WavWriter {
  public:
   ~WavWriter() { Close(); }
+  // A plain file is made, or cut and written in place when it is the user's
+  // own with one link; a FIFO, a device or "-" (standard output, the
+  // player's own lines going to standard error then) is written as a
+  // stream, its header's sizes the largest, never cut. No link of another
+  // user's is followed on the way.
   bool Open(const std::string& host_path, int rate, bool eight_bit, std::string& why);
   bool Write(const uint8_t* bytes, size_t count);
   bool Close();
 
  private:
   std::FILE* file_ = nullptr;
+  bool stream_ = false;
   uint64_t data_bytes_ = 0;
 };
 

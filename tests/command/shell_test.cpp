@@ -322,7 +322,30 @@ TEST_F(Shell, BatchStartedFromABatchTakesOverAndCallReturns) {
   EXPECT_EQ(Line("C").line_output, "in b\r\nback in c\r\n");
   tree.file("home/SELF.BAT", "@CALL SELF\r\n");
   vt::Result r = Line("SELF");
-  EXPECT_EQ(r.line_output, "Batch files nested too deeply\r\n");
+  EXPECT_EQ(r.line_output, "Batch files nested too deeply\r\n(press a key)\r\n");
+}
+
+// A batch job that could not start its program (the play of a batch file
+// whose player is nowhere) asks for a key before it ends, so that whatever
+// comes next does not draw over its lines at once; a job whose program ran,
+// and a single command line, do not. (How long it waits: the cycle tests.)
+TEST_F(Shell, ABatchJobThatStartedNothingAsksForAKey) {
+  Fixture("home/FIX.EXE");
+  tree.file("home/NOPLAYER.BAT", "@echo off\r\nNOSUCH.EXE @VORKTMP.TMP\r\nC:\r\nCD C:\\HOME\r\n");
+  tree.file("home/PLAYER.BAT", "@echo off\r\nFIX @VORKTMP.TMP\r\n");
+  tree.file("home/SAYS.BAT", "@echo off\r\nECHO only words\r\n");
+  const struct {
+    const char* line;
+    const char* output;
+  } cases[] = {
+      {"C:\\HOME\\NOPLAYER.BAT", "Bad command or file name\r\n(press a key)\r\n"},
+      {"NOPLAYER", "Bad command or file name\r\n(press a key)\r\n"},
+      {"C:\\HOME\\NONE.BAT", "Bad command or file name\r\n(press a key)\r\n"},
+      {"PLAYER", ""},
+      {"SAYS", "only words\r\n"},
+      {"NOSUCH.EXE", "Bad command or file name\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Line(c.line).line_output, c.output) << c.line;
 }
 
 TEST_F(Shell, DriveChangeAndDirectoriesPerDrive) {

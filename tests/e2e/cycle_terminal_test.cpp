@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,34 @@ TEST(CycleInTerminal, InstalledUnderAPrefixTheUserCannotWrite) {
   EXPECT_TRUE(tree.exists("run/vork/VORK.EXE")) << "the user's own programs directory";
   EXPECT_FALSE(tree.exists("run/vork/vorktmp.tmp"));
   EXPECT_FALSE(tree.exists("run/vork/rundmp.bat"));
+}
+
+// A player command that names nothing: the interpreter's "Bad command or
+// file name" is still on the screen a second after it appeared (the next
+// menu program would draw over it at once), and a key brings the browser.
+TEST(CycleInTerminal, APlayThatCouldNotStartStaysReadable) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  TempTree tree;
+  InstallPrograms(tree.path() + "/prog");
+  tree.file("music/A.MOD", "a");
+  tree.file("music/VORK.CFG", "C:\\MUSIC\r\n\r\nC:\\NOWHERE\\DMP.EXE\r\n0\r\n");
+  std::string script = "'" + tree.path() + "/prog/VORK.EXE'; echo; echo DONE; exec sleep 600";
+  Tmux tmux({"sh", "-c", script}, tree.path() + "/music",
+            {"VORK_DRIVES=C=" + tree.path(), "FIXTURE_LOG=" + tree.path() + "/log"});
+  ASSERT_TRUE(tmux.WaitFor("A.MOD") && tmux.WaitFor(" of ")) << tmux.Dump();
+  for (const char* key : {"Down", "Down", "Down", "Enter"}) tmux.Send(key);
+  ASSERT_TRUE(tmux.WaitFor("Bad command or file name", 30000)) << tmux.Dump();
+  usleep(1000000);
+  std::string later = tmux.Dump();
+  EXPECT_NE(later.find("Bad command or file name"), std::string::npos) << later;
+  EXPECT_NE(later.find("(press a key)"), std::string::npos) << later;
+  EXPECT_EQ(later.find("A.MOD"), std::string::npos) << "no browser over it yet\n" << later;
+  tmux.Send("x");
+  ASSERT_TRUE(tmux.WaitFor("A.MOD", 30000)) << tmux.Dump();
+  ASSERT_TRUE(tmux.WaitFor(" of ")) << tmux.Dump();
+  EXPECT_TRUE(PlayerRuns(tree).empty());
+  tmux.Send("Escape");
+  EXPECT_TRUE(tmux.WaitFor("DONE")) << tmux.Dump();
 }
 
 }  // namespace

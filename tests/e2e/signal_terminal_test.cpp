@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -119,7 +120,7 @@ bool DefaultColours(const std::string& cells) {
 struct Session {
   TempTree tree;
   std::unique_ptr<Tmux> tmux;
-  Session() {
+  explicit Session(const std::string& player = "sleep:60000") {
     std::string prog = tree.path() + "/prog";
     fs::create_directories(prog);
     for (const char* p : {"VORK.EXE", "vorkui.exe", "COMMAND.COM"})
@@ -133,7 +134,7 @@ struct Session {
     tmux = std::make_unique<Tmux>(
         std::vector<std::string>{"sh", "-c", script}, tree.path() + "/music",
         std::vector<std::string>{"VORK_DRIVES=C=" + tree.path(),
-                                 "FIXTURE_LOG=" + tree.path() + "/log", "FIXTURE_DMP=sleep:60000"});
+                                 "FIXTURE_LOG=" + tree.path() + "/log", "FIXTURE_DMP=" + player});
   }
   bool InBrowser() { return tmux->WaitFor("A.MOD") && tmux->WaitFor(" of "); }
   bool PlayerRunning() {
@@ -316,6 +317,47 @@ TEST(SignalToOneProcess, AStackOverflowGivesTheTerminalBack) {
   EXPECT_EQ(Slurp(tree.path() + "/code"), std::to_string(128 + SIGSEGV) + "\n");
   EXPECT_EQ(Slurp(tree.path() + "/after"), Slurp(tree.path() + "/before")) << "stty -g";
   EXPECT_TRUE(tmux.CursorVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A player that ignores SIGTERM and SIGHUP is killed once the wait for it is
+// over, whichever process of the session is ended: it is gone within 5 s,
+// and the terminal is the user's again.
+TEST(SignalToOneProcess, AChildThatIgnoresTheSignalIsKilledAfterTheWait) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  const struct {
+    const char* ended;
+    int sig;
+  } cases[] = {
+      {"VORK.EXE", SIGTERM}, {"VORK.EXE", SIGHUP}, {"VORK.EXE", SIGKILL}, {"COMMAND.COM", SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ended) + " " + strsignal(c.sig));
+    Session s("deaf:60000");
+    ASSERT_TRUE(s.InBrowser()) << s.tmux->Dump();
+    for (const char* key : {"Down", "Down", "Down", "Enter"}) s.tmux->Send(key);
+    ASSERT_TRUE(s.PlayerRunning()) << s.tmux->Dump();
+    auto playing = Below(s.tmux->Pid());
+    int target = Named(playing, c.ended);
+    int player = Named(playing, "DMP.EXE");
+    ASSERT_GT(target, 0) << Names(playing);
+    kill(target, c.sig);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Running(player) && std::chrono::steady_clock::now() < end) usleep(20000);
+    EXPECT_FALSE(Running(player)) << "the player outlived the wait";
+    if (Running(player)) kill(player, SIGKILL);
+    if (std::string(c.ended) == "VORK.EXE") {
+      s.ExpectGivenBack(c.sig == SIGKILL ? std::to_string(128 + SIGKILL) : std::to_string(128 + c.sig),
+                        playing);
+    } else {
+      // The launcher goes on with the menu program.
+      ASSERT_TRUE(s.InBrowser()) << s.tmux->Dump();
+      s.tmux->Send("Escape");
+      s.ExpectGivenBack("0", playing);
+    }
+  }
 }
 
 }  // namespace

@@ -152,6 +152,9 @@ Error change_dir(const char* path) {
   if (p.size() >= 2 && p[1] == ':') p = p.substr(2);  // the fake keeps one directory
   std::string dir = p[0] == '\\' ? p.substr(1) : g_dos.current_dir + (g_dos.current_dir.empty() ? "" : "\\") + p;
   while (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  std::string full = std::string(1, static_cast<char>('A' + g_dos.current_drive)) + ":\\" + dir;
+  for (const auto& closed : g_dos.unreachable)
+    if (fake::Upper(closed) == full) return kPathNotFound;
   g_dos.current_dir = dir;
   return kOk;
 }

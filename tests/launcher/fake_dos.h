@@ -47,6 +47,7 @@ struct Dos {
   uint8_t current_drive = 2;
   std::string current_dir = "VORK";  // of the current drive
   std::string files_dir = "C:\\VORK\\";  // where a file without a directory lies
+  std::vector<std::string> unreachable;  // "X:\\DIR": directories that cannot be made current
 };
 
 Dos& state();

@@ -97,7 +97,7 @@ TEST_F(Loop, EveryCycleStartsTheMenuWithTheSameTail) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.fcb1.data()) + 1, 11), "VK1995     ");
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.fcb2.data()) + 1, 11), "           ");
     } else {
-      EXPECT_EQ(e.tail, "/C rundmp.bat ");
+      EXPECT_EQ(e.tail, "/C C:\\VORK\\rundmp.bat ");
     }
   }
   EXPECT_EQ(menus, 3);
@@ -228,14 +228,21 @@ TEST_F(Loop, MenuStartsAtHomeAndItsFilesGoFromWhereItWroteThem) {
     std::string path;     // PATH
     std::string menu;     // the path by which the menu program starts
     std::string batch_dir;
+    std::string batch_tail;  // the interpreter's
+    std::string batch_runs_in;
   } cases[] = {
       {"beside the launcher, started there", "C:\\VORK\\VORK.EXE", "VORK", "C:\\VORK", "vorkui.exe",
-       "C:\\VORK"},
+       "C:\\VORK", "/C C:\\VORK\\rundmp.bat ", "C:\\VORK"},
       {"along PATH, started elsewhere", "C:\\VORK\\VORK.EXE", "HOME", "C:\\VORK", "C:\\VORK\\vorkui.exe",
-       "C:\\VORK"},
-      {"in a drive's root", "Z:\\VORK.EXE", "HOME", "Z:\\", "Z:\\vorkui.exe", "Z:\\"},
+       "C:\\VORK", "/C C:\\VORK\\rundmp.bat ", "C:\\HOME"},
+      {"in a drive's root", "Z:\\VORK.EXE", "HOME", "Z:\\", "Z:\\vorkui.exe", "Z:\\",
+       "/C Z:\\rundmp.bat ", "C:\\HOME"},
       {"too deep for a 64-byte name", "C:\\" + std::string(50, 'D') + "\\VORK.EXE", "HOME",
-       "", "vorkui.exe", "C:\\HOME"},
+       "", "vorkui.exe", "C:\\HOME", "/C C:\\HOME\\rundmp.bat ", "C:\\HOME"},
+      // The interpreter's tail could not hold the batch file's full path.
+      {"too deep for the batch file's full path", "C:\\" + std::string(48, 'D') + "\\VORK.EXE", "HOME",
+       "C:\\" + std::string(48, 'D'), "C:\\" + std::string(48, 'D') + "\\vorkui.exe",
+       "C:\\" + std::string(48, 'D'), "/C rundmp.bat ", "C:\\" + std::string(48, 'D')},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -246,7 +253,7 @@ TEST_F(Loop, MenuStartsAtHomeAndItsFilesGoFromWhereItWroteThem) {
     fake::state().files = {{"C:\\HOME\\VORKTMP.TMP", 0}, {"C:\\HOME\\RUNDMP.BAT", 0}};
     std::string own = c.program.substr(0, c.program.rfind('\\') + 1);
     if (own != "C:\\HOME\\") fake::state().files.push_back({own + "VORKTMP.TMP", 0});
-    int menus = 0;
+    int menus = 0, batches = 0;
     fake::state().on_exec = [&](const fake::Exec& e) {
       if (e.path == c.menu) {
         EXPECT_EQ(e.dir, "C:\\" + c.home) << c.what << ": the menu program starts at home";
@@ -258,7 +265,9 @@ TEST_F(Loop, MenuStartsAtHomeAndItsFilesGoFromWhereItWroteThem) {
         return fake::Outcome{dos::kOk, 1};
       }
       if (e.path == "C:\\COMMAND.COM") {
-        EXPECT_EQ(e.dir, c.batch_dir) << c.what << ": the batch file runs where it was written";
+        EXPECT_EQ(e.dir, c.batch_runs_in) << c.what << ": where the batch file runs";
+        EXPECT_EQ(e.tail, c.batch_tail) << c.what;
+        batches++;
         fake::state().current_drive = 3;  // wherever the batch file ends
         fake::state().current_dir = "MUSIC";
         return fake::Outcome{dos::kOk, 0};
@@ -269,11 +278,51 @@ TEST_F(Loop, MenuStartsAtHomeAndItsFilesGoFromWhereItWroteThem) {
         "PATH=" + c.path + '\0' + "COMSPEC=C:\\COMMAND.COM" + '\0';
     Launch({});
     EXPECT_EQ(menus, 2) << c.what;
+    EXPECT_EQ(batches, 1) << c.what;
     Strings left;
     for (const auto& f : fake::state().files) left.push_back(f.name);
     Strings home_files = {"C:\\HOME\\VORKTMP.TMP", "C:\\HOME\\RUNDMP.BAT"};
     if (c.batch_dir == "C:\\HOME") home_files.clear();  // the menu program's own directory
     EXPECT_EQ(left, home_files) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A programs' directory that cannot be entered (gone, or below a directory
+// that cannot be read): nothing is deleted anywhere else, on its drive or
+// at home, and nothing left there is played.
+TEST_F(Loop, ProgramsDirectoryThatCannotBeEnteredIsNotCleanedElsewhere) {
+  for (const std::string progs : {"C:\\PROGS", "D:\\PROGS"}) {
+    SCOPED_TRACE(progs);
+    SetUp();
+    fake::state().program_path = progs + "\\VORK.EXE";
+    fake::state().current_dir = "HOME";
+    fake::state().unreachable = {progs};
+    const std::string drive = progs.substr(0, 2);
+    // Left beside the programs by a killed session, and the user's own of
+    // those names at home and in the same directory of the programs' drive.
+    fake::state().files = {{progs + "\\VORKTMP.TMP", 0}, {progs + "\\RUNDMP.BAT", 0},
+                           {"C:\\HOME\\VORKTMP.TMP", 0}, {"C:\\HOME\\RUNDMP.BAT", 0},
+                           {drive + "\\HOME\\VORKTMP.TMP", 0}, {drive + "\\HOME\\RUNDMP.BAT", 0}};
+    const std::vector<fake::File> before = fake::state().files;
+    fake::state().environment = "PATH=" + progs + '\0' + "COMSPEC=" + progs + "\\COMMAND.COM" + '\0';
+    int menus = 0;
+    fake::state().on_exec = [&](const fake::Exec& e) {
+      if (e.path == progs + "\\vorkui.exe") {
+        EXPECT_EQ(e.dir, "C:\\HOME") << "the menu program starts at home";
+        return fake::Outcome{dos::kOk, static_cast<uint16_t>(menus++ == 0 ? 3 : 1)};
+      }
+      return fake::Outcome{e.path == progs + "\\COMMAND.COM" ? dos::kOk : dos::kFileNotFound, 0};
+    };
+    Strings events = Launch({});
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(events, (Strings{"exec " + progs + "\\vorkui.exe", "exec " + progs + "\\vorkui.exe"}))
+        << "nothing deleted, no batch run";
+    ASSERT_EQ(fake::state().files.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(fake::state().files[i].name, before[i].name);
   }
 }
 

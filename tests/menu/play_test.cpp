@@ -281,10 +281,58 @@ TEST(Play, LinksAnotherUserPlantedForTheListAndTheBatchAreNotFollowed) {
     ASSERT_EQ(symlink((m.tree.path() + "/" + target).c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), vt::kOtherUser, vt::kOtherUser), 0);
   }
-  Result run = RunHeadless(m.options("Down Down Down Enter"));
-  EXPECT_EQ(run.exit_code, 3);
+  // Refused, the play list cannot be written: said, and nothing is played.
+  Result run = RunHeadless(m.options("Down Down Down Enter x"));
+  EXPECT_TRUE(run.script_ended);
+  bool said = false;
+  for (const Frame& f : run.frames)
+    said = said || f.text(0, 11, 80).find("Cannot write C:\\PROGS\\vorktmp.tmp") != std::string::npos;
+  EXPECT_TRUE(said);
   EXPECT_EQ(m.tree.read("letter.txt"), "the user's own");
   EXPECT_EQ(m.tree.read("notes.txt"), "the user's own too");
+  struct stat st;
+  EXPECT_EQ(lstat((m.tree.path() + "/PROGS/vorktmp.tmp").c_str(), &st), 0) << "their link is not deleted either";
+}
+
+// A play list or batch file that cannot be written (a full disk, a write
+// fault) is said in one line, nothing is left to be played, and the browser
+// comes back as it was, tags and all.
+TEST(Play, AListOrBatchThatCannotBeWrittenIsSaidAndTheBrowserStays) {
+  const struct {
+    const char* fault;
+    const char* said;
+  } cases[] = {
+      {"full:vorktmp.tmp", "Cannot write C:\\PROGS\\vorktmp.tmp: access denied or the disk is full"},
+      {"write:vorktmp.tmp", "Cannot write C:\\PROGS\\vorktmp.tmp: the disk is full or cannot be written"},
+      {"full:rundmp.bat", "Cannot write C:\\PROGS\\rundmp.bat: access denied or the disk is full"},
+      {"write:rundmp.bat", "Cannot write C:\\PROGS\\rundmp.bat: the disk is full or cannot be written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Machine m;
+    // A = 1 and B = 2, then Enter; a key closes the box.
+    Options o = m.options("Down Down Down Space Space Enter x");
+    o.env.push_back({"VORK_FAULTS", c.fault});
+    Result run = RunHeadless(o);
+    EXPECT_TRUE(run.script_ended) << "the program goes on, exit code " << run.exit_code;
+    std::vector<const Frame*> waits;
+    const Frame* box = nullptr;
+    for (const Frame& f : run.frames) {
+      if (f.reason == 'K') waits.push_back(&f);
+      if (!box && f.text(0, 11, 80).find(c.said) != std::string::npos) box = &f;
+    }
+    ASSERT_NE(box, nullptr) << run.last().text(0, 11, 80);
+    for (int row : {10, 12})
+      EXPECT_EQ(box->text(0, row, 80).find("Cannot"), std::string::npos) << "one line";
+    ASSERT_GE(waits.size(), 3u);
+    const Frame& before = *waits[waits.size() - 3];  // tagged, before Enter
+    const Frame& after = *waits.back();              // after the box is gone
+    for (int row = 0; row < 24; ++row) EXPECT_EQ(after.text(0, row, 80), before.text(0, row, 80)) << row;
+    EXPECT_EQ(after.text(1, 5, 35), "A.MOD                4            1") << "tags kept";
+    EXPECT_EQ(after.text(1, 6, 35), "B.MOD                6            2");
+    EXPECT_FALSE(m.tree.exists("PROGS/vorktmp.tmp"));
+    EXPECT_FALSE(m.tree.exists("PROGS/rundmp.bat"));
+  }
 }
 
 }  // namespace

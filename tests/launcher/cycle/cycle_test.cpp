@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "modgen.h"
 #include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 #include "tests/support/users.h"
@@ -100,8 +101,10 @@ TEST_F(Cycle, StatusOfTheMenuProgramDecides) {
     Strings batch = Runs("COMMAND.COM");
     ASSERT_EQ(batch.size(), c.batch ? 1u : 0u);
     if (c.batch) {
-      EXPECT_EQ(Field(batch[0], "tail"), "/C rundmp.bat ");
-      EXPECT_EQ(Field(batch[0], "count"), "14");
+      // Named by its full path beside the menu program, run where the user started.
+      EXPECT_EQ(Field(batch[0], "tail"), "/C C:\\HOME\\rundmp.bat ");
+      EXPECT_EQ(Field(batch[0], "count"), "22");
+      EXPECT_EQ(Field(batch[0], "dir"), "C:\\HOME");
     }
   }
 }
@@ -252,6 +255,66 @@ TEST_F(Cycle, PlayRequestRunsThePlayerAndCleansUp) {
   EXPECT_FALSE(Exists("home/vorktmp.tmp"));
   EXPECT_FALSE(Exists("home/rundmp.bat"));
   EXPECT_EQ(tree.read("home/VORK.CFG"), "kept\r\n");
+}
+
+// The real programs: the player renders where the user started, so a
+// relative DMP_WAV lands there and not beside the programs.
+TEST_F(Cycle, ARelativeWavFileLandsInTheStartDirectory) {
+  for (const char* p : {"vorkui.exe", "COMMAND.COM", "DMP.EXE"}) Install(std::string("prog/") + p, vt::DosProgram(p));
+  modgen::Song song;
+  song.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
+  modgen::Pattern& pattern = song.AddPattern();
+  pattern.at(0, 0) = {12, 1, 0, 0};
+  pattern.at(3, 3) = {modgen::kNoNote, 0, 0xD, 0};  // four rows
+  song.orders = {0};
+  std::vector<uint8_t> mod = modgen::WriteMod(song);
+  tree.file("music/A.MOD", std::string(mod.begin(), mod.end()));
+  tree.file("home/VORK.CFG", "C:\\MUSIC\r\n -S8000 -L\r\nDMP.EXE\r\n0\r\n");
+  // [C:\] . .. A.MOD: Enter plays it; the next start quits.
+  vt::Options o;
+  o.program = tree.path() + "/prog/VORK.EXE";
+  o.args = {};
+  o.keys = "Down Down Down Enter Esc";
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/home";
+  o.env = {{"DMP_WAV", "out.wav"}};
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0) << r.line_output;
+  ASSERT_TRUE(tree.exists("home/out.wav")) << r.line_output;
+  std::string wav = tree.read("home/out.wav");
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_GT(wav.size(), 44u) << "the module's sound";
+  EXPECT_FALSE(Exists("prog/out.wav"));
+}
+
+// A play whose player is nowhere: the interpreter's words stay on the
+// screen, below the exit screen, for 3 s before the next menu program draws.
+// (A key ends the wait sooner: the terminal tests.)
+TEST_F(Cycle, APlayThatCouldNotStartLeavesItsLinesReadable) {
+  for (const char* p : {"vorkui.exe", "COMMAND.COM"}) Install(std::string("prog/") + p, vt::DosProgram(p));
+  tree.file("music/A.MOD", "a");
+  tree.file("home/VORK.CFG", "C:\\MUSIC\r\n\r\nC:\\NOWHERE\\DMP.EXE\r\n0\r\n");
+  vt::Options o;
+  o.program = tree.path() + "/prog/VORK.EXE";
+  o.args = {};
+  o.keys = "Down Down Down Enter Esc";
+  o.drives = "C=" + tree.path();
+  o.cwd = tree.path() + "/home";
+  vt::Result r = vt::RunHeadless(o);
+  EXPECT_EQ(r.exit_code, 0);
+  const vt::Frame* said = nullptr;
+  const vt::Frame* next = nullptr;
+  for (const vt::Frame& f : r.frames) {
+    if (!said && f.text(0, 23, 80).find("Bad command or file name") != std::string::npos &&
+        f.text(0, 24, 80).find("(press a key)") != std::string::npos)
+      said = &f;
+    else if (said && !next && f.pid != said->pid)
+      next = &f;
+  }
+  ASSERT_NE(said, nullptr) << r.line_output;
+  ASSERT_NE(next, nullptr) << "the menu program again";
+  EXPECT_GE(next->ms - said->ms, 3000);
+  EXPECT_LT(next->ms - said->ms, 3300);
 }
 
 TEST_F(Cycle, DirectoryMadeCurrentByTheBatchDoesNotMoveTheNextStart) {
@@ -436,13 +499,16 @@ struct SharedStart : Cycle {
   }
 };
 
+const char kPassedOverPlanted[] =
+    "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n";
+
 TEST_F(SharedStart, PlantedProgramsAreNotRunAndTheUsersCyclePlays) {
   SetUpPrograms();
   SetUpStart("shared", true);
-  // The batch file runs from the programs' directory, so what lies in the
-  // start directory is never even a candidate there; the launcher passes
-  // over the planted menu program without a word.
-  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("shared")), "");
+  // The batch file runs in the start directory, where the interpreter
+  // tries the planted player first and passes over it aloud; the launcher
+  // passes over the planted menu program without a word.
+  ExpectTheUsersCycle(vt::RunHeadless(LaunchIn("shared")), kPassedOverPlanted);
 }
 
 TEST_F(SharedStart, APlayerTheHostCannotLoadIsPassedOver) {
@@ -465,7 +531,7 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
   vt::Result r = vt::RunHeadless(o);
   if (!tree.exists("execve.trace") || tree.read("execve.trace").find("execve") == std::string::npos)
     GTEST_SKIP() << "strace cannot trace here: " << r.stderr_text;
-  ExpectTheUsersCycle(r, "");
+  ExpectTheUsersCycle(r, kPassedOverPlanted);
   std::istringstream in(tree.read("execve.trace"));
   std::string line;
   Strings started;

@@ -4,8 +4,8 @@
 //   at=[its own DOS path]
 // (t: CLOCK_MONOTONIC at the start, for benchmarks), and when a word of the
 // tail is @NAME, list=[...] with the lines of that file ('|' between them),
-// read from the current directory or else from the program's own, as the
-// player reads its play list.
+// read from the program's own directory or else from the current one, as
+// the player reads its play list.
 // and then does what $FIXTURE_<NAME without extension> says for this run
 // (comma-separated, one item per run of this name, in order):
 //   N       end with exit code N
@@ -20,11 +20,13 @@
 //           that takes Ctrl-C as a key would, log "NAME end", end with 0
 //   tail    end with the number of the first word of the tail
 //   sleep:MS  wait, then end with 0
+//   deaf:MS   the same, ignoring SIGTERM and SIGHUP (only SIGKILL ends it)
 // A run past the end of the list ends with 1, so that a launcher quits.
 // Just before it ends, a run appends "NAME t=[ns]" to the host file
 // $FIXTURE_ENDS when that is set, for benchmarks.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,8 +91,8 @@ std::string PlayList(const uint8_t* tail, const std::string& own_dir) {
   size_t at = text.find(" @");
   if (at == std::string::npos) return "";
   std::string name = text.substr(at + 2, text.find(' ', at + 2) - at - 2);
-  std::string list = ReadDosFile(name);
-  if (list == "(missing)") list = ReadDosFile(own_dir + name);
+  std::string list = ReadDosFile(own_dir + name);
+  if (list == "(missing)") list = ReadDosFile(name);
   return " list=[" + list + "]";
 }
 
@@ -190,6 +192,14 @@ int main(int argc, char** argv) {
     int i = 1;
     while (i <= tail[0] && tail[i] == ' ') ++i;
     End(name, static_cast<uint8_t>(std::atoi(reinterpret_cast<const char*>(tail + i))));
+  }
+  if (action.rfind("deaf:", 0) == 0) {
+    std::signal(SIGTERM, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+    timespec left{std::atoi(action.c_str() + 5) / 1000, 0};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    End(name, 0);
   }
   if (action.rfind("sleep:", 0) == 0) {
     usleep(static_cast<useconds_t>(std::atoi(action.c_str() + 6)) * 1000);
