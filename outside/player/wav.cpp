@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/host.h"
+
 namespace dmp {
 namespace {
 
@@ -20,11 +22,10 @@ void Le32(uint8_t* p, uint32_t v) {
   Le16(p + 2, v >> 16);
 }
 
-bool Trusted(uid_t owner) { return owner == geteuid() || owner == 0; }
-
-// Where the render goes, by the rule every write of ours keeps: each link on
-// the way, a directory's or the last name's, is followed only when the user
-// or root owns it, as the path gives it. -1 with `why` when refused.
+// Where the render goes, by the rule every write of ours keeps (no link of
+// another user's followed, no file but the user's own with one link cut, a
+// FIFO or a device written as a stream); "-" is standard output, the
+// player's own lines going to standard error instead. -1 with `why`.
 int OpenSink(const std::string& path, bool& stream, std::string& why) {
   stream = false;
   if (path == "-") {
@@ -37,87 +38,10 @@ int OpenSink(const std::string& path, bool& stream, std::string& why) {
     stream = true;
     return fd;
   }
-  int dir = open(path.size() > 0 && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::string rest = path;
-  int fd = -1;
-  bool created = false;
-  int links = 0;
-  while (dir >= 0) {
-    size_t start = rest.find_first_not_of('/');
-    if (start == std::string::npos) {
-      errno = EISDIR;
-      break;
-    }
-    size_t end = rest.find('/', start);
-    std::string name = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string after = end == std::string::npos ? "" : rest.substr(end);
-    struct stat st;
-    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-      if (!Trusted(st.st_uid)) {
-        close(dir);
-        why = "it is reached through another user's link";
-        return -1;
-      }
-      if (++links > 40) {
-        errno = ELOOP;
-        break;
-      }
-      char target[PATH_MAX];
-      ssize_t n = readlinkat(dir, name.c_str(), target, sizeof target - 1);
-      if (n <= 0) break;
-      target[n] = '\0';
-      if (target[0] == '/') {
-        close(dir);
-        dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      }
-      rest = std::string(target) + after;
-      continue;
-    }
-    if (after.find_first_not_of('/') != std::string::npos) {
-      int next = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      close(dir);
-      dir = next;
-      rest = after;
-      continue;
-    }
-    // The last name: an existing file is opened as it is, nothing cut yet;
-    // a missing one is made, and never through a name someone put there first.
-    fd = openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-      fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      created = fd >= 0;
-    }
-    // It changed under us (a link or a file appeared): look again.
-    if (fd < 0 && (errno == ELOOP || errno == EEXIST) && ++links <= 40) continue;
-    break;
-  }
-  int err = errno;
-  if (dir >= 0) close(dir);
-  if (fd < 0) {
-    why = std::strerror(err);
-    return -1;
-  }
-  struct stat st;
-  const char* refused = nullptr;
-  if (fstat(fd, &st) != 0) {
-    refused = std::strerror(errno);
-  } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-    if (Trusted(st.st_uid)) stream = true;
-    else refused = "another user owns it";
-  } else if (!S_ISREG(st.st_mode)) {
-    refused = "it is not a file";
-  } else if (!created && st.st_uid != geteuid()) {
-    refused = "another user owns it";
-  } else if (!created && st.st_nlink != 1) {
-    refused = "it has another name (a second link), which would change too";
-  } else if (!created && ftruncate(fd, 0) != 0) {
-    refused = std::strerror(errno);
-  }
-  if (refused) {
-    why = refused;
-    close(fd);
-    return -1;
-  }
+  int fd = host::open_to_write(path, stream);
+  if (fd < 0)
+    why = errno == EACCES ? "another user's file or link, or a file with a second name"
+                          : std::strerror(errno);
   return fd;
 }
 
