@@ -84,9 +84,9 @@ player_formats=$(printf '%s\n' "$player_readme" | formats)
 same "archive formats" README "$readme_formats" "dmp(1)" "$dmp_formats"
 same "archive formats" "dmp(1)" "$dmp_formats" "the player's README" "$player_formats"
 
-# The alias example.
-example=$(printf '%s\n' "$readme" | tr -s ' \n' '  ' |
-  sed -n 's/.*(`\([^`]*\)` is `\([^`]*~[^`]*\)`).*/\1 is \2/p')
+# The alias example: the README's first.
+example=$(printf '%s\n' "$readme" | tr -s ' \n' '  ' | grep -o '(`[^`]*` is `[^`]*~[^`]*`)' |
+  head -n 1 | sed 's/(`\([^`]*\)` is `\([^`]*\)`)/\1 is \2/')
 [ -n "$example" ] || say "the README gives no example of an alias"
 [ -z "$example" ] || printf '%s\n' "$vork_page" | grep -qF "($example)" ||
   say "vork(1) does not give the README's alias example: $example"

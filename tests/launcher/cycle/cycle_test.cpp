@@ -500,7 +500,7 @@ struct SharedStart : Cycle {
 };
 
 const char kPassedOverPlanted[] =
-    "Passed over C:\\SHARED\\DMP.EXE: another user owns it or can change it\r\n";
+    "Passed over C:\\SHARED\\DMP.EXE: belongs to another user\r\n";
 
 TEST_F(SharedStart, PlantedProgramsAreNotRunAndTheUsersCyclePlays) {
   SetUpPrograms();
