@@ -52,6 +52,10 @@ void halt(uint8_t code) {
   dos::terminate(code);
 }
 
+void set_outside_end_proc(void (*proc)()) {
+  process::set_outside_end_proc(proc);
+}
+
 void run_error(uint8_t code) {
   char text[48];
   int n = std::snprintf(text, sizeof text, "Runtime error %u at 0000:0000.\r\n", code);

@@ -24,6 +24,13 @@ Str param_str(int index);
 [[noreturn]] void halt(uint8_t code);
 void add_exit_proc(void (*proc)());
 
+// The host ends the program from outside: SIGTERM, or SIGHUP when its
+// terminal closes. Without a procedure set here the program ends at once,
+// the terminal given back and nothing kept. With one, the signal is only
+// noted and `proc` runs once, from the next key read or key test, to end
+// the program as a normal end would; a Ctrl-Break is still a Ctrl-Break.
+void set_outside_end_proc(void (*proc)());
+
 // "Runtime error N at 0000:0000." on the console, then halt(N).
 [[noreturn]] void run_error(uint8_t code);
 
