@@ -96,6 +96,22 @@ Error commit(Handle handle);
 // turn a link of that name elsewhere. EXEC runs nothing else.
 bool user_controls(const char* path);
 
+// The same rule for a file whose settings the program would take, with the
+// reason to tell the user when it says no.
+enum class Trust : uint8_t {
+  kTaken,
+  kMissing,        // nothing of that name (a link that leads nowhere too)
+  kNotAFile,       // a directory, a FIFO, a device or a socket
+  kAnotherUsers,   // another user's file, or reached through another user's link
+  kOthersMayWrite, // the user's or root's, but someone else may write it
+  kOthersMayPlace, // someone else could have put it where it lies
+};
+Trust trust_of(const char* path);
+
+// Whether a new file could be made where `path` names one: its directory
+// exists and takes new files from the user.
+bool may_create(const char* path);
+
 // Date and time.
 struct Date {
   uint16_t year;
