@@ -201,6 +201,67 @@ TEST(SignalToOneProcess, TheInterpreterTakesThePlayerWithIt) {
   }
 }
 
+// The user closes the terminal, or the session is ended with SIGTERM or a
+// hang-up: a setting changed in this run is in VORK.CFG, as after a quit.
+TEST(SignalToOneProcess, ASettingChangedIsKeptHoweverTheSessionIsEnded) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  const struct {
+    const char* what;
+    const char* to;  // the process signalled, or none: the terminal is closed
+    int sig;
+    const char* code;  // the launcher's exit status
+  } cases[] = {
+      {"the terminal closed", nullptr, 0, nullptr},
+      {"SIGTERM to the menu program", "vorkui.exe", SIGTERM, "0"},
+      {"SIGHUP to the menu program", "vorkui.exe", SIGHUP, "0"},
+      {"SIGTERM to the launcher", "VORK.EXE", SIGTERM, "143"},
+      {"SIGHUP to the launcher", "VORK.EXE", SIGHUP, "129"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    ASSERT_TRUE(s.InBrowser()) << s.tmux->Dump();
+    s.tmux->Send("M-a");
+    ASSERT_TRUE(s.tmux->WaitFor("Mono mode       [OFF]")) << s.tmux->Dump();
+    s.tmux->Send("Enter");
+    ASSERT_TRUE(s.tmux->WaitFor("Mono mode       [ON]")) << s.tmux->Dump();
+    s.tmux->Send("Escape");
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+      closed = s.tmux->Dump().find("Mono mode") == std::string::npos;
+      if (!closed) usleep(20000);
+    }
+    ASSERT_TRUE(closed) << s.tmux->Dump();
+    auto session = Below(s.tmux->Pid());
+    if (c.to) {
+      int pid = Named(session, c.to);
+      ASSERT_GT(pid, 0) << Names(session);
+      kill(pid, c.sig);
+    } else {
+      s.tmux->Close();
+    }
+    const std::string saved = "C:\\MUSIC\r\n -M\r\nDMP.EXE\r\n0\r\n";
+    std::string cfg;
+    for (int i = 0; i < 500 && cfg != saved; ++i) {
+      cfg = Slurp(s.tree.path() + "/music/VORK.CFG");
+      if (cfg != saved) usleep(20000);
+    }
+    EXPECT_EQ(cfg, saved);
+    if (c.code) {
+      s.ExpectGivenBack(c.code, session);
+    } else {
+      for (const auto& [pid, name] : session) {
+        bool gone = false;
+        for (int i = 0; i < 250 && !gone; ++i) {
+          gone = !Running(pid);
+          if (!gone) usleep(20000);
+        }
+        EXPECT_TRUE(gone) << name << " left running";
+      }
+    }
+  }
+}
+
 // Nothing can catch SIGKILL: the menu program that comes next must not take
 // the raw terminal it left for the user's.
 TEST(SignalToOneProcess, AMenuProgramKilledOutrightThenANormalQuit) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +50,14 @@ std::vector<std::string> HostNames(const TempTree& t) {
 bool ShowsNotice(const Result& run) {
   for (const Frame& f : run.frames)
     if (f.text(26, 11, 28) == "Creating new config file....") return true;
+  return false;
+}
+
+// Whether any page the run showed holds `text` on one row.
+bool Says(const Result& run, const std::string& text) {
+  for (const Frame& f : run.frames)
+    for (int row = 0; row < 25; ++row)
+      if (f.text(0, row, 80).find(text) != std::string::npos) return true;
   return false;
 }
 
@@ -204,7 +213,9 @@ TEST(Config, ADirectoryOrAnUnreadableFileGetsTheNoticeAndIsLeftAlone) {
     home.dir("VORK.CFG");
     Result run = RunHeadless(In(home, "x Esc"));
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(ShowsNotice(run));
+    EXPECT_FALSE(ShowsNotice(run)) << "no new file can be made there";
+    EXPECT_TRUE(Says(run, "\\VORK.CFG")) << "the notice names the file";
+    EXPECT_TRUE(Says(run, "is not a plain file: it is left as it is, and the"));
     struct stat st;
     ASSERT_EQ(stat((home.path() + "/VORK.CFG").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -212,28 +223,36 @@ TEST(Config, ADirectoryOrAnUnreadableFileGetsTheNoticeAndIsLeftAlone) {
   {
     // Root reads any file: the program runs as an ordinary user.
     TempTree home;
-    home.file("VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
+    const std::string unreadable = "\\\r\n -KEPT\r\nDMP.EXE\r\n0\r\n";
+    home.file("VORK.CFG", unreadable);
     chmod((home.path() + "/VORK.CFG").c_str(), 0200);
     vt::GiveTo(home.path(), vt::OrdinaryUser());
     Options o = In(home, "x Esc");
     o.uid = static_cast<int>(vt::OrdinaryUser());
     Result run = RunHeadless(o);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(ShowsNotice(run));
+    EXPECT_FALSE(ShowsNotice(run));
+    EXPECT_TRUE(Says(run, "cannot be read: it is left as it is, and the"));
+    chmod((home.path() + "/VORK.CFG").c_str(), 0600);
+    EXPECT_EQ(home.read("VORK.CFG"), unreadable) << "not replaced by the defaults";
   }
 }
 
-TEST(Config, AFailedSaveLeavesThePreviousFileIntact) {
+TEST(Config, AFailedSaveLeavesThePreviousFileIntactAndSaysSo) {
   // The faults strike the new file the save writes beside the old one.
   for (const char* fault : {"write:.vork-save-", "full:.vork-save-"}) {
     TempTree home;
     // A BrowseDir that is gone makes the save differ from the old file.
     std::string old = "C:\\GONE\r\n -OLD\r\nDMP.EXE\r\n0\r\n";
     home.file("VORK.CFG", old);
-    Options o = In(home, "Esc");
+    Options o = In(home, "Esc x");
     o.env.push_back({"VORK_FAULTS", fault});
     Result run = RunHeadless(o);
     EXPECT_EQ(run.exit_code, 1) << fault;
+    EXPECT_TRUE(run.script_ended == false) << fault << ": the notice took the second key";
+    EXPECT_TRUE(Says(run, "\\VORK.CFG")) << fault;
+    EXPECT_TRUE(Says(run, "could not be written: the settings of this run")) << fault;
+    EXPECT_TRUE(Says(run, "Happy listening!")) << fault << ": the exit screen follows";
     EXPECT_EQ(home.read("VORK.CFG"), old) << fault;
     EXPECT_EQ(HostNames(home), std::vector<std::string>{"VORK.CFG"}) << fault;
   }
@@ -331,7 +350,7 @@ TEST(Config, AFifoIsAFileThatCannotBeOpened) {
   // Were it waited on, the program would never show the notice or end.
   Result run = RunHeadless(In(home, "x Esc"));
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(ShowsNotice(run));
+  EXPECT_TRUE(Says(run, "is not a plain file"));
   struct stat st;
   ASSERT_EQ(lstat((home.path() + "/VORK.CFG").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it is";
@@ -356,27 +375,37 @@ TEST(Config, LinksAnotherUserPlantedAreNeverWrittenThrough) {
     // A VORK.CFG in such a directory is no settings of the user's: the notice.
     Result run = RunAs(tree, "home", user, "x Esc");
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(ShowsNotice(run));
+    EXPECT_FALSE(ShowsNotice(run));
     EXPECT_EQ(tree.read("own/letter.txt"), kOldSettings) << "the user's file is untouched";
     struct stat st;
     ASSERT_EQ(lstat((tree.path() + "/home/VORK.CFG").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == user) << "saved as a file of the user's own";
+    if (std::string(name) == "VORK.CFG") {
+      // The link is the other user's: not followed, not replaced.
+      EXPECT_TRUE(Says(run, "belongs to another user: it is neither read nor changed,"));
+      EXPECT_TRUE(S_ISLNK(st.st_mode) && st.st_uid == vt::kOtherUser) << "the link is still theirs";
+    } else {
+      EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == user);
+    }
   }
 }
 
 // The settings name the program a play starts: they are taken only from a
-// file no one else could have written; anything else is as good as none.
-TEST(Config, SettingsSomeoneElseCouldHaveWrittenAreNotTaken) {
+// file no one else could have written; anything else is as good as none,
+// and is left as it is: another user's file stays byte for byte theirs.
+TEST(Config, SettingsSomeoneElseCouldHaveWrittenAreNotTakenAndLeftAlone) {
   const std::string planted = "\\\r\n -X\r\nC:\\EVIL.EXE\r\n0\r\n";
   struct Case {
     const char* what;
     bool others;  // another user's (needs root), else the user's own that anyone may write
     mode_t dir_mode;
-    bool replaced;  // the save puts the user's own file in its place
+    const char* says;
   } cases[] = {
-      {"another user's in a sticky directory", true, 01777, false},
-      {"another user's in a directory the user may write", true, 0777, true},
-      {"the user's own that anyone may write", false, 0755, true},
+      {"another user's in a sticky directory", true, 01777,
+       "belongs to another user: it is neither read nor changed,"},
+      {"another user's in a directory the user may write", true, 0777,
+       "belongs to another user: it is neither read nor changed,"},
+      {"the user's own that anyone may write", false, 0755,
+       "settings are not kept. Make it yours alone: chmod go-w VORK.CFG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -393,73 +422,93 @@ TEST(Config, SettingsSomeoneElseCouldHaveWrittenAreNotTaken) {
       chmod(cfg.c_str(), 0666);
     }
     chmod((tree.path() + "/home").c_str(), c.dir_mode);
+    struct stat before;
+    ASSERT_EQ(stat(cfg.c_str(), &before), 0);
+    // The defaults the run has differ from what the file holds.
     Result run = RunAs(tree, "home", user, "x Esc");
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(ShowsNotice(run));
-    std::string now = tree.read("home/VORK.CFG");
-    if (c.replaced) {
-      EXPECT_EQ(now.find("EVIL"), std::string::npos) << now;
-      struct stat st;
-      ASSERT_EQ(stat(cfg.c_str(), &st), 0);
-      EXPECT_EQ(st.st_uid, user);
-    } else {
-      EXPECT_EQ(now, planted) << "another user's file is left alone";
-    }
+    EXPECT_FALSE(ShowsNotice(run)) << "no new file is made";
+    EXPECT_TRUE(Says(run, "\\HOME\\VORK.CFG")) << "the notice names the file";
+    EXPECT_TRUE(Says(run, c.says));
+    EXPECT_FALSE(Says(run, "EVIL")) << "nothing of it is taken";
+    EXPECT_EQ(tree.read("home/VORK.CFG"), planted) << "left byte for byte";
+    struct stat after;
+    ASSERT_EQ(stat(cfg.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.path() + "/home"), {}), 1)
+        << "nothing made beside it";
   }
 }
 
-// kill -9 at any moment of a run, the save included: VORK.CFG is the old
-// file or the whole new one, and what a killed save left is never listed
-// and never stands in the way of the next save.
-TEST(Config, AKillDuringTheSaveNeverLosesOrShowsAnything) {
-  TempTree home;
-  home.file("VORK.CFG", kOldSettings);
-  home.file("keys", "Esc");
+// The menu program started by hand, headless, in `home`, with `keys`.
+struct Spawner {
   std::string program = vt::DosProgram("vorkui.exe");
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("VORK_", 0) != 0) env.push_back(*e);
-  env.push_back("VORK_DISPLAY=headless");
-  env.push_back("VORK_KEYS=" + home.path() + "/keys");
-  env.push_back("VORK_CLOCK=1995-09-23 13:00:00");
-  std::vector<char*> envp;
-  for (auto& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
   std::string token = "Vk1995";
-  char* argv[] = {program.data(), token.data(), nullptr};
-  auto start = [&] {
+  std::vector<std::string> env;
+  std::string cwd;
+  Spawner(const TempTree& home, const std::string& keys) : cwd(home.path()) {
+    home.file("keys", keys);
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("VORK_", 0) != 0) env.push_back(*e);
+    env.push_back("VORK_DISPLAY=headless");
+    env.push_back("VORK_KEYS=" + home.path() + "/keys");
+    env.push_back("VORK_CLOCK=1995-09-23 13:00:00");
+  }
+  pid_t Start() {
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), token.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, home.path().c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
-  };
-  auto now_us = [] {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
-  };
-  // How long a whole run takes here; the kills fall all over it.
-  long long t0 = now_us();
-  pid_t pid = start();
+  }
+};
+
+long long NowUs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+// How long a whole run takes here, so that signals can fall all over one.
+long long WholeRunUs(Spawner& spawn, const TempTree& home) {
+  long long t0 = NowUs();
+  pid_t pid = spawn.Start();
   int status = 0;
   waitpid(pid, &status, 0);
-  long long whole_us = now_us() - t0;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  ASSERT_EQ(home.read("VORK.CFG"), kSavedSettings);
+  long long whole_us = NowUs() - t0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(home.read("VORK.CFG"), kSavedSettings);
+  return whole_us;
+}
+
+// kill -9 at any moment of a run, the save included: VORK.CFG is the old
+// file or the whole new one, and what a killed save left is never listed
+// and never stands in the way of the next save, which clears it away.
+TEST(Config, AKillDuringTheSaveNeverLosesOrShowsAnything) {
+  TempTree home;
+  home.file("VORK.CFG", kOldSettings);
+  Spawner spawn(home, "Esc");
+  long long whole_us = WholeRunUs(spawn, home);
 
   int saved = 0;
   constexpr int kRuns = 40;
   for (int i = 0; i < kRuns; ++i) {
     home.file("VORK.CFG", kOldSettings);
-    pid = start();
+    pid_t pid = spawn.Start();
     // The later part of a run holds the save: most kills fall there.
     usleep(static_cast<useconds_t>(whole_us * (50 + i * 60 / kRuns) / 100));
     kill(pid, SIGKILL);
+    int status = 0;
     waitpid(pid, &status, 0);
     std::string now = home.read("VORK.CFG");
     EXPECT_TRUE(now == kOldSettings || now == kSavedSettings) << "run " << i << ": [" << now << "]";
@@ -476,7 +525,36 @@ TEST(Config, AKillDuringTheSaveNeverLosesOrShowsAnything) {
   for (const Frame& f : run.frames)
     for (int row = 0; row < 25; ++row)
       EXPECT_EQ(f.text(0, row, 80).find("VORK-S"), std::string::npos) << f.text(0, row, 80);
+  EXPECT_EQ(HostNames(home), (std::vector<std::string>{"VORK.CFG", "keys"}));
   RecordProperty("runs_killed_after_their_save", saved);
+}
+
+// SIGTERM or a hang-up at any moment of a run: the save is never cut off
+// half way, so nothing is ever left beside VORK.CFG, and a run that had its
+// settings ends as a quit does, with them saved.
+TEST(Config, SigtermOrAHangUpNeverCutsASaveShort) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempTree home;
+    home.file("VORK.CFG", kOldSettings);
+    Spawner spawn(home, "Esc");
+    long long whole_us = WholeRunUs(spawn, home);
+    constexpr int kRuns = 50;
+    for (int i = 0; i < kRuns; ++i) {
+      home.file("VORK.CFG", kOldSettings);
+      pid_t pid = spawn.Start();
+      usleep(static_cast<useconds_t>(whole_us * (30 + i * 80 / kRuns) / 100));
+      kill(pid, sig);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      std::string now = home.read("VORK.CFG");
+      // Before the settings are loaded the signal ends the run at once.
+      bool ended_early = WIFSIGNALED(status) && WTERMSIG(status) == sig;
+      EXPECT_TRUE(ended_early || (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << "run " << i;
+      EXPECT_EQ(now, ended_early ? kOldSettings : kSavedSettings) << "run " << i;
+      EXPECT_EQ(HostNames(home), (std::vector<std::string>{"VORK.CFG", "keys"})) << "run " << i;
+    }
+  }
 }
 
 }  // namespace
