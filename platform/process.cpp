@@ -303,6 +303,15 @@ void install_signals() {
   for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
 }
 
+// Whether the host lets the user start the file, by its mode bits as
+// execve() weighs them.
+bool may_execute(const struct stat& st) {
+  if (geteuid() == 0) return (st.st_mode & 0111) != 0;
+  if (st.st_uid == geteuid()) return (st.st_mode & S_IXUSR) != 0;
+  if (st.st_gid == getegid() || group_member(st.st_gid)) return (st.st_mode & S_IXGRP) != 0;
+  return (st.st_mode & S_IXOTH) != 0;
+}
+
 std::vector<std::string> split_tail(const uint8_t* tail) {
   std::vector<std::string> words;
   std::string word;
@@ -374,11 +383,24 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
   std::string host_path;
   Error e = host::resolve(path, host_path);
   if (e) return e == kPathNotFound ? kPathNotFound : kFileNotFound;
+  // Nobody else's file runs with the user's rights, and what runs is the
+  // file that was checked: it is started from the descriptor, never looked
+  // up again by name.
+  host::Control verdict;
+  int program = host::open_to_run(host_path, verdict);
+  if (program < 0)
+    return verdict == host::Control::kMissing || verdict == host::Control::kNotAFile
+               ? kFileNotFound
+               : kAccessDenied;
   struct stat st;
-  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kFileNotFound;
-  // Nobody else's file runs with the user's rights.
-  if (host::control_of(host_path) != host::Control::kUsers) return kAccessDenied;
-  if (access(host_path.c_str(), X_OK) != 0) return kBadFormat;
+  if (fstat(program, &st) != 0 || !may_execute(st)) {
+    ::close(program);
+    return kBadFormat;
+  }
+  // A script's interpreter reads it through /dev/fd, so its descriptor
+  // must outlive the exec; a binary's need not.
+  char magic[2] = {};
+  bool script = pread(program, magic, 2, 0) == 2 && magic[0] == '#' && magic[1] == '!';
 
   uint8_t tail[128] = {};
   int count = params.tail ? params.tail[0] : 0;
@@ -429,7 +451,10 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
   // The child tells over this pipe why it could not become the program; a
   // successful execve closes it, and the parent reads nothing.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return dosfs::from_errno(errno, kFileNotFound);
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    ::close(program);
+    return dosfs::from_errno(errno, kFileNotFound);
+  }
 
   session::State& s = session::get();
   // The parent only waits: what it keeps of directory tables and free heap
@@ -441,6 +466,7 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
   pid_t parent_pid = getpid();
   pid_t pid = fork();
   if (pid < 0) {
+    ::close(program);
     ::close(report[0]);
     ::close(report[1]);
     backend::get().after_exec();
@@ -461,8 +487,9 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
     if (chdir(cwd.c_str()) != 0) {
       failed = dosfs::from_errno(errno, kPathNotFound);
     } else {
-      execve(host_path.c_str(), argv.data(), envp.data());
-      if (errno == ENOEXEC || errno == ELIBBAD)
+      if (script) fcntl(program, F_SETFD, 0);
+      fexecve(program, argv.data(), envp.data());
+      if (errno == ENOEXEC || errno == ELIBBAD || errno == EACCES)
         failed = kBadFormat;
       else if (errno == E2BIG)
         failed = kBadEnvironment;
@@ -474,6 +501,7 @@ WAIT_CODE Error exec(const char* path, const ExecParams& params) {
     _exit(127);
   }
   g_running_child = pid;
+  ::close(program);
   ::close(report[1]);
   Error failed = kOk;
   ssize_t got;

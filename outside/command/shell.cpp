@@ -1,7 +1,9 @@
 // Running lines: the built-in commands, programs through EXEC, batch files
 // line by line.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "outside/command/command.h"
@@ -52,16 +54,22 @@ bool IsBatch(const std::string& path) {
   return path.size() >= 4 && SameWord(std::string_view(path).substr(path.size() - 4), ".BAT");
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-  dos::Handle h;
-  if (dos::open(path.c_str(), dos::kOpenRead, h) != dos::kOk) return false;
+// A batch file is read from the descriptor that was checked, so what runs
+// line by line is what the user's rule let through.
+bool ReadBatchFile(const std::string& path, std::string& bytes) {
+  std::string host_path;
+  if (host::resolve(path.c_str(), host_path) != dos::kOk) return false;
+  host::Control verdict;
+  int fd = host::open_to_read(host_path, verdict);
+  if (fd < 0) return false;
   char buf[4096];
   for (;;) {
-    uint16_t done = 0;
-    if (dos::read(h, buf, sizeof buf, done) != dos::kOk || done == 0) break;
-    bytes.append(buf, done);
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
   }
-  dos::close(h);
+  ::close(fd);
   return true;
 }
 
@@ -125,10 +133,12 @@ int Shell::RunExternal(const Parsed& p, bool in_batch, bool* chained_batch) {
   for (const auto& path : Candidates(p.name, EnvironmentValue("PATH"))) {
     std::string host_path;
     if (!IsFile(path, host_path)) continue;
-    if (host::control_of(host_path) != host::Control::kUsers) {
+    host::Control verdict = host::control_of(host_path);
+    if (verdict != host::Control::kUsers) {
+      if (verdict == host::Control::kMissing || verdict == host::Control::kNotAFile) continue;
       std::string shown = host::to_dos(host_path);
-      Print("Passed over " + (shown.empty() ? path : shown) +
-            ": another user owns it or can change it\r\n");
+      Print("Passed over " + (shown.empty() ? path : shown) + ": " +
+            host::control_reason(verdict) + "\r\n");
       continue;
     }
     if (IsBatch(path)) {
@@ -206,7 +216,7 @@ int Shell::RunBatch(const std::string& path) {
   std::string current = path;
   for (;;) {
     std::string bytes;
-    if (!ReadFile(current, bytes)) {
+    if (!ReadBatchFile(current, bytes)) {
       Print("Batch file missing\r\n");
       break;
     }

@@ -148,20 +148,14 @@ bool ReadHostFile(const std::string& host_path, std::vector<uint8_t>& bytes, std
 }
 
 bool ListFileIsTrusted(const std::string& host_path, std::string& why) {
-  struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) {
-    why = "not found";
-    return false;
+  host::Control verdict;
+  int fd = host::open_to_read(host_path, verdict);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
   }
-  if (!host::owner_is_trusted(st.st_uid)) {
-    why = "belongs to another user";
-    return false;
-  }
-  if (host::others_can_write(st)) {
-    why = "others may write it";
-    return false;
-  }
-  return true;
+  why = host::control_reason(verdict);
+  return false;
 }
 
 bool LooksLikeModule(const std::vector<uint8_t>& bytes) {

@@ -16,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/fs.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "platform/session.h"
 
@@ -98,45 +99,39 @@ bool plain_and_blocking(int fd, struct stat& st) {
 }
 
 // Never waits on a FIFO or a device, never follows a link someone else has
-// put there, and takes nothing but a plain file; with O_CREAT a missing one
-// is made. The file is cut to nothing only once it is known to be the one
-// meant. -1 with errno set when it cannot be had.
+// put there (on the way or as the name itself), and takes nothing but a
+// plain file; with O_CREAT a missing one is made. An existing file is
+// written only when it is the user's own with one link: another user's is
+// never changed, and another name of it may lie where someone else chose.
+// The file is cut to nothing only once it is known to be the one meant. -1
+// with errno set when it cannot be had.
 int open_plain(const std::string& host, int flags, mode_t mode, bool truncate) {
-  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  struct stat lst;
-  bool named = lstat(host.c_str(), &lst) == 0;
-  if (named && !S_ISREG(lst.st_mode) && !S_ISLNK(lst.st_mode)) {
+  host::Walk walk;
+  int fd = host::open_through_own_links(host, flags, mode, walk);
+  if (fd < 0) {
+    if (walk.foreign_link || walk.not_a_file) errno = EACCES;
+    return -1;
+  }
+  bool writes = (flags & O_ACCMODE) != O_RDONLY;
+  if (writes && !walk.created && !host::may_write_in_place(walk.st)) {
+    ::close(fd);
     errno = EACCES;
     return -1;
   }
-  int fd = ::open(host.c_str(), flags | O_NOFOLLOW, mode);
-  if (fd < 0 && errno == ELOOP) {
-    struct stat to;
-    if (lstat(host.c_str(), &lst) != 0 || !users_link(lst) ||
-        (stat(host.c_str(), &to) == 0 && !S_ISREG(to.st_mode))) {
-      errno = EACCES;
-      return -1;
-    }
-    fd = ::open(host.c_str(), flags, mode);
-    // Still the user's link, and it leads to what was opened.
-    struct stat now, via, got;
-    if (fd >= 0 && (lstat(host.c_str(), &now) != 0 || !users_link(now) ||
-                    stat(host.c_str(), &via) != 0 || fstat(fd, &got) != 0 ||
-                    via.st_dev != got.st_dev || via.st_ino != got.st_ino)) {
-      ::close(fd);
-      errno = EACCES;
-      return -1;
-    }
-  }
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (!plain_and_blocking(fd, st) || (truncate && ftruncate(fd, 0) != 0)) {
-    int err = S_ISREG(st.st_mode) ? errno : EACCES;
+  if (truncate && !walk.created && ftruncate(fd, 0) != 0) {
+    int err = errno;
     ::close(fd);
     errno = err;
     return -1;
   }
   return fd;
+}
+
+// Another user's file, or their link, under a name this process would
+// delete or put something else in the place of.
+bool others_name(const std::string& host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0 && !host::may_replace(st);
 }
 
 constexpr char kReplacementPrefix[] = ".vork-save-";
@@ -365,7 +360,7 @@ Error remove(const char* path) {
   std::string host = f.host_path();
   struct stat st;
   if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
-  if (read_only(f)) return kAccessDenied;
+  if (read_only(f) || others_name(host)) return kAccessDenied;
   int r = ::unlink(host.c_str());
   dosfs::forget_dir(f.dir);
   return r == 0 ? Error{kOk} : dosfs::from_errno(errno, kFileNotFound);
@@ -406,6 +401,7 @@ Error rename(const char* from, const char* to) {
   if (ft.entry) return kAccessDenied;
   std::string target = dosfs::join_host(ft.dir, dosfs::given_name(to));
   std::string source = ff.host_path();
+  if (others_name(source)) return kAccessDenied;
   // Never over a host file that is there but has no DOS name of its own.
   if (::link(source.c_str(), target.c_str()) == 0) {
     ::unlink(source.c_str());
@@ -437,6 +433,7 @@ Error replace(const char* from, const char* to) {
   } else {
     target = dosfs::join_host(ft.dir, dosfs::given_name(to));
   }
+  if (others_name(ff.host_path()) || others_name(target)) return kAccessDenied;
   if (dosfs::faults_for(target).write) return kWriteFault;
   int r = ::rename(ff.host_path().c_str(), target.c_str());
   dosfs::forget_dir(ff.dir);

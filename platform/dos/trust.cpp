@@ -1,14 +1,19 @@
-// Whose files may run as the user: the one rule that EXEC, the interpreter
-// and the launcher all hold.
+// Whose files the user may take at their word: the one rule that EXEC, the
+// interpreter, the player and the menu program's settings all hold. What
+// matters is who could have written what a file says and who chose to put
+// it where it was looked for, so the rule looks at the opened descriptor
+// and at every link on the way to it, not at the directories around it.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -16,7 +21,8 @@ namespace host {
 namespace {
 
 // A group of the user's own (the user private group that umask 002 is
-// made for): its write bit gives no one else anything.
+// made for): its write bit gives no one else anything. Its entry must say
+// so: the user's name, and no member but the user.
 bool own_group(gid_t gid) {
   if (gid != getegid()) return false;
   const passwd* pw = getpwuid(geteuid());
@@ -27,26 +33,27 @@ bool own_group(gid_t gid) {
   return true;
 }
 
-// Every directory from `dir` (absolute, no links) up to the root: no one
-// else can rename or replace what lies in it. A sticky directory lets
-// others add names but not take away or replace the user's.
-bool directories_hold(std::string dir) {
-  for (;;) {
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (!owner_is_trusted(st.st_uid)) return false;
-    if (others_can_write(st) && !(st.st_mode & S_ISVTX)) return false;
-    if (dir == "/") return true;
-    size_t slash = dir.rfind('/');
-    dir = slash == 0 ? "/" : dir.substr(0, slash);
+// The names of a path, last one first, so that a link's own names can be
+// put in front of what is left.
+void push_names(std::vector<std::string>& pending, const std::string& path) {
+  size_t end = path.size();
+  while (end > 0) {
+    size_t slash = path.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) pending.push_back(path.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    end = slash;
   }
 }
 
-std::string real_parent(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char real[PATH_MAX];
-  return realpath(parent.c_str(), real) ? std::string(real) : std::string();
+int open_root(bool absolute) {
+  return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+constexpr int kMaxLinks = 40;  // as many as the kernel follows
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
@@ -60,22 +67,209 @@ bool others_can_write(const struct stat& st) {
   return (st.st_mode & S_IWGRP) && !own_group(st.st_gid);
 }
 
-Control control_of(const std::string& host_path) {
-  struct stat st;
-  if (stat(host_path.c_str(), &st) != 0) return Control::kMissing;
+int open_through_own_links(const std::string& path, int flags, mode_t mode, Walk& walk) {
+  const bool keep_other = walk.keep_other;
+  walk = Walk{};
+  walk.keep_other = keep_other;
+  std::vector<std::string> pending;
+  push_names(pending, path);
+  int dir = open_root(path.empty() || path[0] == '/');
+  if (dir < 0) return -1;
+  int links = 0, races = 0;
+  auto fail = [&](int err) {
+    ::close(dir);
+    errno = err;
+    return -1;
+  };
+  while (!pending.empty()) {
+    std::string name = pending.back();
+    if (name == ".") {
+      pending.pop_back();
+      continue;
+    }
+    bool last = pending.size() == 1;
+    int fd = openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return fail(err);
+    }
+    if (fd >= 0 && S_ISLNK(st.st_mode)) {
+      char text[PATH_MAX];
+      ssize_t n = owner_is_trusted(st.st_uid) ? readlinkat(fd, "", text, sizeof text - 1) : -1;
+      ::close(fd);
+      if (!owner_is_trusted(st.st_uid)) {
+        walk.foreign_link = true;
+        return fail(EACCES);
+      }
+      if (n <= 0 || ++links > kMaxLinks) return fail(n <= 0 ? ENOENT : ELOOP);
+      text[n] = '\0';
+      pending.pop_back();
+      push_names(pending, text);
+      if (text[0] == '/') {
+        ::close(dir);
+        if ((dir = open_root(true)) < 0) return -1;
+      }
+      continue;
+    }
+    if (!last) {
+      if (fd < 0) return fail(errno);
+      ::close(dir);
+      if (!S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = ENOTDIR;
+        return -1;
+      }
+      dir = fd;
+      pending.pop_back();
+      continue;
+    }
+    // The last name: only a plain file is opened for what it is wanted for
+    // (a FIFO is never waited on, a device never touched), and only the file
+    // just looked at; a missing one is made when asked.
+    if (fd < 0 && (errno != ENOENT || !(flags & O_CREAT))) return fail(errno);
+    if (fd >= 0 && !S_ISREG(st.st_mode)) {
+      walk.not_a_file = true;
+      walk.st = st;
+      if (keep_other) walk.named = fd;
+      else ::close(fd);
+      return fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    }
+    if (fd >= 0) ::close(fd);
+    // An existing file is opened as it is; a new one only where none came
+    // in between.
+    int how = fd >= 0 ? flags & ~(O_CREAT | O_EXCL) : flags | O_EXCL;
+    int real = openat(dir, name.c_str(), how | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    struct stat got {};
+    if (real < 0 && (errno == ELOOP || (fd < 0 && errno == EEXIST) || (fd >= 0 && errno == ENOENT)) &&
+        ++races < kMaxLinks)
+      continue;  // the name changed under us: look again
+    if (real < 0) return fail(errno);
+    if (fstat(real, &got) != 0 || !S_ISREG(got.st_mode) || (fd >= 0 && !same_file(st, got))) {
+      ::close(real);
+      if (++races < kMaxLinks && S_ISREG(got.st_mode)) continue;
+      walk.not_a_file = !S_ISREG(got.st_mode);
+      walk.st = got;
+      return fail(EACCES);
+    }
+    if ((flags & O_PATH) == 0) fcntl(real, F_SETFL, fcntl(real, F_GETFL) & ~O_NONBLOCK);
+    walk.created = fd < 0;
+    walk.st = got;
+    ::close(dir);
+    return real;
+  }
+  return fail(EISDIR);  // the path names a directory
+}
+
+Control control_of_file(const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return Control::kNotAFile;
-  if (!owner_is_trusted(st.st_uid) || others_can_write(st)) return Control::kOthers;
-  // Where the name lies, and where a link of that name leads.
-  std::string named = real_parent(host_path);
-  if (named.empty() || !directories_hold(named)) return Control::kOthers;
-  char real[PATH_MAX];
-  if (!realpath(host_path.c_str(), real)) return Control::kMissing;
-  std::string target = real_parent(real);
-  if (target != named && (target.empty() || !directories_hold(target))) return Control::kOthers;
-  struct stat lst;
-  if (lstat(host_path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && !owner_is_trusted(lst.st_uid))
-    return Control::kOthers;
+  if (!owner_is_trusted(st.st_uid)) return Control::kOthers;
+  if (others_can_write(st)) return Control::kWritable;
+  // Another name of the file may lie where someone else chose to put it.
+  if (st.st_nlink > 1 && st.st_uid != geteuid()) return Control::kLinked;
   return Control::kUsers;
+}
+
+int open_to_read(const std::string& host_path, Control& verdict) {
+  Walk walk;
+  int fd = open_through_own_links(host_path, O_RDONLY, 0, walk);
+  if (fd < 0) {
+    verdict = walk.foreign_link ? Control::kOthersLink
+              : walk.not_a_file ? Control::kNotAFile
+              : errno == ENOENT || errno == ENOTDIR ? Control::kMissing
+                                                   : Control::kUnreadable;
+    return -1;
+  }
+  verdict = control_of_file(walk.st);
+  if (verdict != Control::kUsers) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int open_to_run(const std::string& host_path, Control& verdict) {
+  int fd = open_to_read(host_path, verdict);
+  if (fd < 0 && verdict == Control::kUnreadable && errno == EACCES) {
+    // A program the user may run but not read is run from a descriptor
+    // that only names it.
+    Walk walk;
+    fd = open_through_own_links(host_path, O_PATH, 0, walk);
+    if (fd < 0) return -1;
+    verdict = control_of_file(walk.st);
+    if (verdict != Control::kUsers) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+Control control_of(const std::string& host_path) {
+  Control verdict;
+  int fd = open_to_run(host_path, verdict);
+  if (fd >= 0) ::close(fd);
+  return verdict;
+}
+
+const char* control_reason(Control c) {
+  switch (c) {
+    case Control::kUsers: return "the user's own";
+    case Control::kOthers: return "belongs to another user";
+    case Control::kWritable: return "others may write it";
+    case Control::kLinked: return "has another link, which someone else may have made";
+    case Control::kOthersLink: return "reached through another user's link";
+    case Control::kMissing: return "not found";
+    case Control::kNotAFile: return "not a file";
+    case Control::kUnreadable: return "cannot be read";
+  }
+  return "";
+}
+
+bool may_write_in_place(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+bool may_replace(const struct stat& st) {
+  return st.st_uid == geteuid();
+}
+
+int open_to_write(const std::string& host_path, bool& stream) {
+  stream = false;
+  Walk walk;
+  walk.keep_other = true;
+  int fd = open_through_own_links(host_path, O_WRONLY | O_CREAT, 0666, walk);
+  if (fd >= 0) {
+    if (!walk.created && !may_write_in_place(walk.st)) {
+      ::close(fd);
+      errno = EACCES;
+      return -1;
+    }
+    if (!walk.created && ftruncate(fd, 0) != 0) {
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
+    return fd;
+  }
+  if (walk.named < 0) return -1;
+  const mode_t type = walk.st.st_mode & S_IFMT;
+  if ((type != S_IFIFO && type != S_IFCHR && type != S_IFBLK) || !owner_is_trusted(walk.st.st_uid)) {
+    ::close(walk.named);
+    errno = EACCES;
+    return -1;
+  }
+  // A FIFO or a device takes the bytes as they come, and is never cut: the
+  // very one looked at is opened, a FIFO waiting for its reader.
+  std::string again = "/proc/self/fd/" + std::to_string(walk.named);
+  fd = ::open(again.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  int err = errno;
+  ::close(walk.named);
+  errno = err;
+  stream = fd >= 0;
+  return fd;
 }
 
 }  // namespace host
@@ -84,8 +278,12 @@ namespace dos {
 
 bool user_controls(const char* path) {
   std::string host_path;
-  return host::resolve(path, host_path) == kOk &&
-         host::control_of(host_path) == host::Control::kUsers;
+  if (host::resolve(path, host_path) != kOk) return false;
+  host::Control verdict;
+  int fd = host::open_to_read(host_path, verdict);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 }  // namespace dos
