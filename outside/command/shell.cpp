@@ -50,6 +50,26 @@ bool IsFile(const std::string& dos_path, std::string& host_path) {
          stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A candidate named the way it was reached, links and all: the user sees
+// which name was passed over.
+std::string FullPath(const std::string& path) {
+  std::string full;
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
+    full = path;
+  } else {
+    char dir[256] = {};
+    std::string drive(1, static_cast<char>('A' + dos::current_drive()));
+    if (path.size() >= 2 && path[1] == ':') full = path;
+    else if (!path.empty() && path[0] == '\\') full = drive + ":" + path;
+    else if (dos::get_current_dir(0, dir) == dos::kOk)
+      full = drive + ":\\" + dir + (dir[0] ? "\\" : "") + path;
+    else
+      full = path;
+  }
+  for (char& c : full) c = Up(c);
+  return full;
+}
+
 bool IsBatch(const std::string& path) {
   return path.size() >= 4 && SameWord(std::string_view(path).substr(path.size() - 4), ".BAT");
 }
@@ -136,8 +156,7 @@ int Shell::RunExternal(const Parsed& p, bool in_batch, bool* chained_batch) {
     host::Control verdict = host::control_of(host_path);
     if (verdict != host::Control::kUsers) {
       if (verdict == host::Control::kMissing || verdict == host::Control::kNotAFile) continue;
-      std::string shown = host::to_dos(host_path);
-      Print("Passed over " + (shown.empty() ? path : shown) + ": " +
+      Print("Passed over " + FullPath(path) + ": " +
             host::control_reason(verdict) + "\r\n");
       continue;
     }

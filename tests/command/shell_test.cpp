@@ -160,30 +160,41 @@ TEST_F(Shell, SearchOrder) {
 
 // Files the user does not control, and files the host cannot load, are
 // passed over and the search goes on; a planted file is another user's
-// under root, and one that anyone may write otherwise.
+// under root, and one that anyone may write otherwise. The directory a
+// file lies in does not matter, the links on the way to it do; a root file
+// with a second link may have been linked in by anyone.
 TEST_F(Shell, CandidatesTheUserDoesNotControlOrCannotLoadArePassedOver) {
   const uid_t user = vt::OrdinaryUser();
+  const bool root = vt::CanSwitchUsers();
   const char* old_path = std::getenv("PATH");
   std::string saved = old_path ? old_path : "";
   setenv("PATH", (tree.path() + "/bin:" + saved).c_str(), 1);
-  enum Kind { kOwn, kPlanted, kNotExecutable, kOwnBatch, kPlantedBatch };
+  const std::string planted = root ? "belongs to another user" : "others may write it";
+  enum Kind {
+    kOwn,
+    kPlanted,
+    kNotExecutable,
+    kOwnBatch,
+    kPlantedBatch,
+    kRootLinked,   // a hard link to a root-owned program kept in root/
+    kOthersLink,   // another user's link to bin/
+    kOwnDirLink,   // the user's own link to bin/
+  };
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, Kind>> files;
     mode_t home_mode;
     const char* line;
     const char* ran;  // DOS path of the program that ran
-    const char* output;
+    std::string output;
+    bool needs_root = false;
   } cases[] = {
       {"planted in the current directory", {{"home/X.EXE", kPlanted}, {"bin/X.EXE", kOwn}}, 0755,
-       "X", "C:\\BIN\\X.EXE",
-       "Passed over C:\\HOME\\X.EXE: another user owns it or can change it\r\n"},
+       "X", "C:\\BIN\\X.EXE", "Passed over C:\\HOME\\X.EXE: " + planted + "\r\n"},
       {"planted .COM before the user's .EXE", {{"home/X.COM", kPlanted}, {"home/X.EXE", kOwn}},
-       0755, "X", "C:\\HOME\\X.EXE",
-       "Passed over C:\\HOME\\X.COM: another user owns it or can change it\r\n"},
+       0755, "X", "C:\\HOME\\X.EXE", "Passed over C:\\HOME\\X.COM: " + planted + "\r\n"},
       {"only planted", {{"home/X.EXE", kPlanted}}, 0755, "X", "(nothing)",
-       "Passed over C:\\HOME\\X.EXE: another user owns it or can change it\r\n"
-       "Bad command or file name\r\n"},
+       "Passed over C:\\HOME\\X.EXE: " + planted + "\r\nBad command or file name\r\n"},
       {"not executable, the next one runs", {{"home/X.EXE", kNotExecutable}, {"bin/X.EXE", kOwn}},
        0755, "X", "C:\\BIN\\X.EXE", ""},
       {"only not executable", {{"home/X.EXE", kNotExecutable}}, 0755, "X", "(nothing)",
@@ -191,36 +202,61 @@ TEST_F(Shell, CandidatesTheUserDoesNotControlOrCannotLoadArePassedOver) {
       {"the user's own in a sticky directory anyone may write", {{"home/X.EXE", kOwn}}, 01777,
        "X", "C:\\HOME\\X.EXE", ""},
       {"the user's own in a directory anyone may change", {{"home/X.EXE", kOwn}, {"bin/X.EXE", kOwn}},
-       0777, "X", "C:\\BIN\\X.EXE",
-       "Passed over C:\\HOME\\X.EXE: another user owns it or can change it\r\n"},
+       0777, "X", "C:\\HOME\\X.EXE", ""},
       {"planted batch file",
        {{"home/RUNDMP.BAT", kPlantedBatch}, {"bin/RUNDMP.BAT", kOwnBatch}},
        01777, "rundmp.bat", "(nothing)",
-       "Passed over C:\\HOME\\RUNDMP.BAT: another user owns it or can change it\r\n"
-       "the user's own\r\n"},
+       "Passed over C:\\HOME\\RUNDMP.BAT: " + planted + "\r\nthe user's own\r\n"},
+      {"a root program hard-linked into a sticky directory",
+       {{"home/X.EXE", kRootLinked}, {"bin/X.EXE", kOwn}}, 01777, "X", "C:\\BIN\\X.EXE",
+       "Passed over C:\\HOME\\X.EXE: has another link, which someone else may have made\r\n",
+       true},
+      {"through another user's link to a directory", {{"home/TOOLS", kOthersLink}, {"bin/X.EXE", kOwn}},
+       0755, "TOOLS\\X", "(nothing)",
+       "Passed over C:\\HOME\\TOOLS\\X.EXE: reached through another user's link\r\n"
+       "Bad command or file name\r\n",
+       true},
+      {"through the user's own link to a directory", {{"home/TOOLS", kOwnDirLink}, {"bin/X.EXE", kOwn}},
+       0755, "TOOLS\\X", "C:\\BIN\\X.EXE", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
     fs::remove_all(tree.path() + "/home");
     fs::remove_all(tree.path() + "/bin");
+    fs::remove_all(tree.path() + "/root");
     fs::remove(tree.path() + "/log");
     tree.dir("home");
     tree.dir("bin");
+    tree.dir("root");
     for (const auto& [rel, kind] : c.files) {
       std::string at = tree.path() + "/" + rel;
-      if (kind == kOwnBatch || kind == kPlantedBatch)
+      if (kind == kOwnBatch || kind == kPlantedBatch) {
         tree.file(rel, kind == kOwnBatch ? "@ECHO the user's own\r\n" : "@ECHO planted\r\n");
-      else
+      } else if (kind == kOthersLink || kind == kOwnDirLink) {
+        ASSERT_EQ(symlink((tree.path() + "/bin").c_str(), at.c_str()), 0);
+        continue;
+      } else if (kind == kRootLinked) {
+        Fixture("root/X.EXE");
+        chmod((tree.path() + "/root/X.EXE").c_str(), 0755);
+        ASSERT_EQ(link((tree.path() + "/root/X.EXE").c_str(), at.c_str()), 0);
+        continue;
+      } else {
         Fixture(rel);
+      }
       chmod(at.c_str(), kind == kNotExecutable ? 0644 : kind == kOwnBatch ? 0644 : 0755);
     }
     tree.dir("run");
     chmod((tree.path() + "/run").c_str(), 0700);
     vt::GiveTo(tree.path(), user);
     for (const auto& [rel, kind] : c.files) {
-      if (kind != kPlanted && kind != kPlantedBatch) continue;
       std::string at = tree.path() + "/" + rel;
-      if (vt::CanSwitchUsers())
+      if (kind == kRootLinked) vt::GiveTo(at, 0);
+      if (kind == kOthersLink) {
+        ASSERT_EQ(lchown(at.c_str(), vt::kOtherUser, vt::kOtherUser), 0);
+      }
+      if (kind != kPlanted && kind != kPlantedBatch) continue;
+      if (root)
         vt::GiveTo(at, vt::kOtherUser);
       else
         chmod(at.c_str(), 0777);
