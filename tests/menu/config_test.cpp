@@ -372,7 +372,8 @@ TEST(Config, LinksAnotherUserPlantedAreNeverWrittenThrough) {
     std::string link = tree.path() + "/home/" + name;
     ASSERT_EQ(symlink((tree.path() + "/own/letter.txt").c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), vt::kOtherUser, vt::kOtherUser), 0);
-    // A VORK.CFG in such a directory is no settings of the user's: the notice.
+    // The user's own VORK.CFG there is read, whoever may write the
+    // directory; the other user's link in its place is not.
     Result run = RunAs(tree, "home", user, "x Esc");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_FALSE(ShowsNotice(run));
@@ -385,6 +386,7 @@ TEST(Config, LinksAnotherUserPlantedAreNeverWrittenThrough) {
       EXPECT_TRUE(S_ISLNK(st.st_mode) && st.st_uid == vt::kOtherUser) << "the link is still theirs";
     } else {
       EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == user);
+      EXPECT_EQ(tree.read("home/VORK.CFG"), kSavedSettings);
     }
   }
 }

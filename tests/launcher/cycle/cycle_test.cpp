@@ -406,7 +406,8 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
   std::string trace = tree.path() + "/execve.trace";
   vt::Options o = LaunchIn("shared");
   o.program = "/usr/bin/strace";
-  o.args = {"-f", "-qq", "-e", "trace=execve,execveat", "-o", trace, tree.path() + "/prog/VORK.EXE"};
+  o.args = {"-f", "-qq", "-y", "-e", "trace=execve,execveat", "-o", trace,
+            tree.path() + "/prog/VORK.EXE"};
   vt::Result r = vt::RunHeadless(o);
   if (!tree.exists("execve.trace") || tree.read("execve.trace").find("execve") == std::string::npos)
     GTEST_SKIP() << "strace cannot trace here: " << r.stderr_text;
@@ -417,7 +418,10 @@ TEST_F(SharedStart, OnlyTheSessionsOwnProgramsAreStarted) {
   while (std::getline(in, line)) {
     size_t call = line.find("execve");
     if (call == std::string::npos) continue;
-    size_t open = line.find('"', call), close = line.find('"', open + 1);
+    // A program run from its descriptor: execveat(3</its/path>, "", ...).
+    bool by_fd = line.compare(call, 9, "execveat(") == 0;
+    size_t open = line.find(by_fd ? '<' : '"', call);
+    size_t close = line.find(by_fd ? '>' : '"', open + 1);
     ASSERT_NE(close, std::string::npos) << line;
     started.push_back(line.substr(open + 1, close - open - 1));
   }
