@@ -176,6 +176,14 @@ dos::Error reset(TextFile& f, const Str& path) {
   return dos::kOk;
 }
 
+dos::Error reset_taken(TextFile& f, const Str& path, dos::Trust& trust) {
+  f = TextFile{};
+  dos::Error e = dos::open_taken(path.c_str(), f.handle, trust);
+  if (e) return e;
+  f.open = true;
+  return dos::kOk;
+}
+
 dos::Error rewrite(TextFile& f, const Str& path) {
   f = TextFile{};
   dos::Error e = dos::create(path.c_str(), 0, f.handle);

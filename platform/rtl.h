@@ -61,6 +61,9 @@ struct TextFile {
 };
 // Each answers the DOS error (0 on success) the way {$I-} IOResult does.
 dos::Error reset(TextFile& f, const Str& path);    // open for reading
+// Open for reading only a file the user may take at its word
+// (dos::open_taken); `trust` says why not.
+dos::Error reset_taken(TextFile& f, const Str& path, dos::Trust& trust);
 dos::Error rewrite(TextFile& f, const Str& path);  // create, replacing
 dos::Error close(TextFile& f);
 // A whole file written anew: the old one stays until commit() puts the new

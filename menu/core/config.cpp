@@ -92,8 +92,8 @@ void ShowConfigNotice(ConfigNotice notice) {
                  "settings are not kept. Make it yours alone: chmod go-w VORK.CFG");
       break;
     case OthersMayPlace:
-      ShowNotice(path, "may have been put there by another user: it is not read",
-                 "or changed, and the settings of this run are not kept.");
+      ShowNotice(path, "has another name, which another user may have made: it is",
+                 "not read or changed, and the settings of this run are not kept.");
       break;
     case NotAFile:
       ShowNotice(path, "is not a plain file: it is left as it is, and the",
@@ -111,6 +111,7 @@ ConfigNotice NoticeFor(dos::Trust trust) {
     case dos::Trust::kTaken: return NoNotice;
     case dos::Trust::kMissing: return dos::may_create("VORK.CFG") ? NewConfig : CannotMake;
     case dos::Trust::kNotAFile: return NotAFile;
+    case dos::Trust::kUnreadable: return Unreadable;
     case dos::Trust::kAnotherUsers: return AnotherUsers;
     case dos::Trust::kOthersMayWrite: return OthersMayWrite;
     case dos::Trust::kOthersMayPlace: return OthersMayPlace;
@@ -167,19 +168,14 @@ void DrawExitScreen() {
 }  // namespace
 
 void LoadConfiguration() {
-  ConfigNotice notice = NoticeFor(dos::trust_of("VORK.cfg"));
+  // The file that was checked is the one read.
   rtl::TextFile f;
-  if (notice == NoNotice) {
-    dos::Error e = rtl::reset(f, "VORK.cfg");
-    if (e == dos::kFileNotFound || e == dos::kPathNotFound)
-      notice = dos::may_create("VORK.CFG") ? NewConfig : CannotMake;
-    else if (e)
-      notice = Unreadable;
-    else
-      rtl::close(f);
-  }
+  dos::Trust trust;
+  dos::Error e = rtl::reset_taken(f, "VORK.cfg", trust);
+  ConfigNotice notice = NoticeFor(trust);
   KeepSettings = notice == NoNotice || notice == NewConfig;
   if (notice != NoNotice) {
+    if (!e) rtl::close(f);
     ShowConfigNotice(notice);
     BrowseDir = rtl::get_dir(0);
     PlayerOptions = "";
@@ -187,7 +183,6 @@ void LoadConfiguration() {
     ExplodingWindows = 1;
     return;
   }
-  dos::Error e = rtl::reset(f, "VORK.cfg");
   if (e) rtl::run_error(static_cast<uint8_t>(e));
   int32_t windows = 0;
   if ((e = rtl::readln(f, BrowseDir)) || (e = rtl::readln(f, PlayerOptions)) ||

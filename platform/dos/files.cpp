@@ -267,6 +267,35 @@ Error open(const char* path, uint8_t mode, Handle& handle) {
   return add_file(fd, host, handle);
 }
 
+Error open_taken(const char* path, Handle& handle, Trust& trust) {
+  trust = Trust::kMissing;
+  dosfs::DosPath p;
+  dosfs::Found f;
+  Error e = locate(path, p, f);
+  if (e) return e;
+  if (!f.entry) return kFileNotFound;
+  host::Control verdict;
+  int fd = host::open_to_read(f.host_path(), verdict);
+  switch (verdict) {
+    case host::Control::kUsers: trust = Trust::kTaken; break;
+    case host::Control::kMissing: trust = Trust::kMissing; break;
+    case host::Control::kNotAFile: trust = Trust::kNotAFile; break;
+    case host::Control::kUnreadable: trust = Trust::kUnreadable; break;
+    case host::Control::kOthers:
+    case host::Control::kOthersLink: trust = Trust::kAnotherUsers; break;
+    case host::Control::kWritable: trust = Trust::kOthersMayWrite; break;
+    case host::Control::kLinked: trust = Trust::kOthersMayPlace; break;
+  }
+  if (fd < 0) return trust == Trust::kMissing ? Error{kFileNotFound} : Error{kAccessDenied};
+  struct stat st;
+  if (!plain_and_blocking(fd, st)) {
+    ::close(fd);
+    trust = Trust::kNotAFile;
+    return kAccessDenied;
+  }
+  return add_file(fd, f.host_path(), handle);
+}
+
 Error close(Handle handle) {
   if (is_console(handle)) return kOk;
   OpenFile* f = file_of(handle);
@@ -476,7 +505,7 @@ Error create_replacement(const char* path, Handle& handle) {
   if (exists && !S_ISREG(old.st_mode)) return kAccessDenied;
   // Another user's file is never replaced, changed or deleted: its save
   // does nothing, as for a read-only file.
-  if (exists && old.st_uid != geteuid()) return kAccessDenied;
+  if (exists && !host::may_replace(old)) return kAccessDenied;
 
   std::string dir = target.substr(0, target.rfind('/'));
   if (dir.empty()) dir = "/";
@@ -490,7 +519,8 @@ Error create_replacement(const char* path, Handle& handle) {
     if (fd < 0 && errno != EEXIST) {
       // Where the directory takes no new file, only a file of the user's
       // own that no other name shares is written in place.
-      if ((errno != EACCES && errno != EPERM && errno != EROFS) || !exists || old.st_nlink != 1)
+      if ((errno != EACCES && errno != EPERM && errno != EROFS) || !exists ||
+          !host::may_write_in_place(old))
         return dosfs::from_errno(errno, kPathNotFound);
       in_place = true;
     }
@@ -499,7 +529,7 @@ Error create_replacement(const char* path, Handle& handle) {
     fd = open_plain(target, O_WRONLY, 0, false);
     struct stat now;
     if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino ||
-                    now.st_nlink != 1 || ftruncate(fd, 0) != 0)) {
+                    !host::may_write_in_place(now) || ftruncate(fd, 0) != 0)) {
       ::close(fd);
       return kAccessDenied;
     }
