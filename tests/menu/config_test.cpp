@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -344,6 +346,46 @@ TEST(Config, ADirectoryThatTakesNoNewFileHasItsWritableFileSavedInPlace) {
   EXPECT_EQ(tree.read("home/VORK.CFG"), kSavedSettings);
 }
 
+// A refusal of the save where the directory takes no new file: only a file
+// of the user's own with one name is written in place; another name of it
+// (made by someone else towards the user's precious file) is left alone.
+TEST(Config, ADirectoryThatTakesNoNewFileIsWrittenOnlyInAFileWithOneName) {
+  const struct {
+    const char* what;
+    bool file;
+    bool second_name;
+    const char* keys;
+    const char* says;
+  } cases[] = {
+      {"no file: none can be made", false, false, "x Esc",
+       "cannot be made: the directory cannot be written,"},
+      {"a file with a second name", true, true, "Esc x",
+       "could not be written: the settings of this run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree tree;
+    uid_t user = vt::OrdinaryUser();
+    tree.file("own/precious.txt", kOldSettings);
+    tree.dir("home");
+    if (c.second_name) {
+      ASSERT_EQ(link((tree.path() + "/own/precious.txt").c_str(),
+                     (tree.path() + "/home/VORK.CFG").c_str()),
+                0);
+    }
+    vt::GiveTo(tree.path(), user);
+    chmod((tree.path() + "/home").c_str(), 0555);
+    Result run = RunAs(tree, "home", user, c.keys);
+    chmod((tree.path() + "/home").c_str(), 0755);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_FALSE(ShowsNotice(run)) << "no new file is promised";
+    EXPECT_TRUE(Says(run, "\\HOME\\VORK.CFG"));
+    EXPECT_TRUE(Says(run, c.says));
+    EXPECT_EQ(tree.read("own/precious.txt"), kOldSettings) << "the other name's file is untouched";
+    EXPECT_EQ(tree.exists("home/VORK.CFG"), c.file);
+  }
+}
+
 TEST(Config, AFifoIsAFileThatCannotBeOpened) {
   TempTree home;
   ASSERT_EQ(mkfifo((home.path() + "/VORK.CFG").c_str(), 0600), 0);
@@ -354,6 +396,91 @@ TEST(Config, AFifoIsAFileThatCannotBeOpened) {
   struct stat st;
   ASSERT_EQ(lstat((home.path() + "/VORK.CFG").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it is";
+}
+
+// What a first start makes, for a second start to read: the notice, then
+// the mono switch turned on.
+constexpr char kFirstStartKeys[] = "x Alt-A Enter Esc Esc";
+const std::string kMonoSettings = " -M\r\nDMP.EXE\r\n1\r\n";
+
+// What a start showed, as far as the settings go.
+struct Start {
+  int exit_code = -1;
+  bool creating = false;      // "Creating new config file...."
+  bool not_written = false;   // the save could not be made
+  bool any_notice = false;    // a notice of any kind waited for a key
+};
+
+Start StartOf(const Result& r) {
+  return {r.exit_code, ShowsNotice(r), Says(r, "could not be written"), Says(r, "(press a key)")};
+}
+
+// Two starts: the first makes VORK.CFG with the notice, the second takes it
+// without one and has the switch.
+void ExpectKeptOverTwoStarts(const std::function<Start(const std::string& keys)>& start,
+                             const std::function<std::string()>& read) {
+  Start first = start(kFirstStartKeys);
+  EXPECT_EQ(first.exit_code, 1);
+  EXPECT_TRUE(first.creating);
+  EXPECT_FALSE(first.not_written) << "the save was made";
+  std::string saved = read();
+  ASSERT_GE(saved.size(), kMonoSettings.size()) << "[" << saved << "]";
+  EXPECT_EQ(saved.substr(saved.size() - kMonoSettings.size()), kMonoSettings) << saved;
+  Start second = start("Esc");
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_FALSE(second.any_notice) << "no notice of any kind: the file was taken";
+  EXPECT_EQ(read(), saved);
+}
+
+// Settings kept where users keep them: a group-shared music directory
+// (setgid, group-writable, group not the user's) and umask 002, with
+// VORK.CFG in the user's own directory below it or directly in it. A new
+// file never gets the group's write bit, which would make it refused.
+TEST(Config, SettingsAreKeptInAGroupSharedDirectoryUnderUmask002) {
+  vt::Accounts accounts;
+  if (!accounts.made) GTEST_SKIP() << accounts.why_not;
+  const auto& u = accounts.user;
+  for (const char* home : {"srv/music/alice", "srv/music"}) {
+    SCOPED_TRACE(home);
+    TempTree tree;
+    chmod(tree.path().c_str(), 0755);
+    tree.dir("srv/music/alice");
+    tree.dir("run");
+    const std::string at = tree.path() + "/";
+    ASSERT_EQ(chown((at + "srv").c_str(), 0, accounts.shared), 0);
+    ASSERT_EQ(chmod((at + "srv").c_str(), 02775), 0);
+    ASSERT_EQ(chown((at + "srv/music").c_str(), 0, accounts.shared), 0);
+    ASSERT_EQ(chmod((at + "srv/music").c_str(), 02775), 0);
+    ASSERT_EQ(chown((at + "srv/music/alice").c_str(), u.uid, accounts.shared), 0);
+    ASSERT_EQ(chmod((at + "srv/music/alice").c_str(), 02755), 0);
+    ASSERT_EQ(chown((at + "run").c_str(), u.uid, u.gid), 0);
+    ASSERT_EQ(chmod((at + "run").c_str(), 0700), 0);
+    // The run is the account's own, with its groups; what it showed comes
+    // back through a file.
+    auto start = [&](const std::string& keys) {
+      vt::AsAccount(u, [&] {
+        umask(002);
+        Options o;
+        o.cwd = at + home;
+        o.keys = keys;
+        o.env = {{"XDG_RUNTIME_DIR", at + "run"}};
+        Start s = StartOf(RunHeadless(o));
+        std::ofstream(at + "run/start") << s.exit_code << " " << s.creating << " "
+                                        << s.not_written << " " << s.any_notice;
+        return 0;
+      });
+      Start s;
+      std::ifstream(at + "run/start") >> s.exit_code >> s.creating >> s.not_written >> s.any_notice;
+      std::filesystem::remove(at + "run/start");
+      return s;
+    };
+    ExpectKeptOverTwoStarts(start, [&] { return tree.read(std::string(home) + "/VORK.CFG"); });
+    struct stat st;
+    ASSERT_EQ(stat((at + home + "/VORK.CFG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, u.uid);
+    EXPECT_EQ(st.st_gid, accounts.shared) << "the directory's group, as setgid gives it";
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "no group write bit, whatever the umask";
+  }
 }
 
 // Another user who may write the directory puts links to one of the user's
