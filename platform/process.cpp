@@ -271,13 +271,17 @@ void on_fatal(int sig) {
 void (*g_outside_end_proc)() = nullptr;
 volatile std::sig_atomic_t g_outside_end_wanted = 0;  // a procedure is set
 volatile std::sig_atomic_t g_outside_end = 0;         // 1 asked for, 2 taken
+volatile std::sig_atomic_t g_outside_end_signal = 0;
 
 void on_outside_end(int sig) {
   if (!g_outside_end_wanted) {
     on_fatal(sig);
     return;
   }
-  if (g_outside_end == 0) g_outside_end = 1;
+  if (g_outside_end == 0) {
+    g_outside_end_signal = sig;
+    g_outside_end = 1;
+  }
 }
 
 // A stack overflow leaves no stack for the handler: it gets one of its own.
@@ -346,6 +350,8 @@ int param_count() { return static_cast<int>(split_tail(g_tail).size()); }
 void set_outside_end_proc(void (*proc)()) {
   g_outside_end_proc = proc;
   g_outside_end_wanted = proc != nullptr;
+  // Asked for and not yet taken: with no one left to take it, now.
+  if (!proc && g_outside_end == 1) on_fatal(g_outside_end_signal);
 }
 
 void take_outside_end() {

@@ -29,6 +29,7 @@ void add_exit_proc(void (*proc)());
 // the terminal given back and nothing kept. With one, the signal is only
 // noted and `proc` runs once, from the next key read or key test, to end
 // the program as a normal end would; a Ctrl-Break is still a Ctrl-Break.
+// Set back to none, an end asked for and not yet taken ends the program.
 void set_outside_end_proc(void (*proc)());
 
 // "Runtime error N at 0000:0000." on the console, then halt(N).

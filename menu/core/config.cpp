@@ -197,10 +197,13 @@ void CloseDown() {
   if (DirExists(HomeDir)) rtl::ch_dir(HomeDir);
   else rtl::ch_dir("\\");
   // Said once, at the end; with the terminal gone or the session ending
-  // there is no one to press a key.
-  if (KeepSettings && !SaveConfiguration() && !EndingFromOutside)
-    ShowNotice(ConfigPath(), "could not be written: the settings of this run",
-               "are not kept.");
+  // there is no one to press a key, so such an end no longer waits for one.
+  if (KeepSettings && !SaveConfiguration()) {
+    rtl::set_outside_end_proc(nullptr);
+    if (!EndingFromOutside)
+      ShowNotice(ConfigPath(), "could not be written: the settings of this run",
+                 "are not kept.");
+  }
   pc::set_int_vector(0x1C, SavedTickVector);
   FreeFileList();
   SetTextMode();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/start_token.h"
 #include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 #include "tests/support/tmux.h"
@@ -259,6 +260,32 @@ TEST(SignalToOneProcess, ASettingChangedIsKeptHoweverTheSessionIsEnded) {
         EXPECT_TRUE(gone) << name << " left running";
       }
     }
+  }
+}
+
+// A notice that waits for a key (the save could not be made) does not hold
+// up an end from outside: the menu program goes when it is told to.
+TEST(SignalToOneProcess, ANoticeWaitingForAKeyDoesNotHoldTheEndUp) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempTree tree;
+    tree.file("A.MOD", "a");
+    tree.file("VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
+    Tmux tmux({vt::DosProgram("vorkui.exe"), StartToken}, tree.path(),
+              {"VORK_DRIVES=C=" + tree.path(), "VORK_FAULTS=full:.vork-save-"});
+    ASSERT_TRUE(tmux.WaitFor("A.MOD")) << tmux.Dump();
+    tmux.Send("Escape");
+    ASSERT_TRUE(tmux.WaitFor("could not be written")) << tmux.Dump();
+    int menu = tmux.Pid();
+    ASSERT_TRUE(Running(menu));
+    kill(menu, sig);
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+      gone = !Running(menu);
+      if (!gone) usleep(20000);
+    }
+    EXPECT_TRUE(gone) << "still waiting for a key\n" << tmux.Dump();
   }
 }
 
