@@ -590,32 +590,42 @@ TEST(Config, LinksAnotherUserPlantedAreNeverWrittenThrough) {
 // and is left as it is: another user's file stays byte for byte theirs.
 TEST(Config, SettingsSomeoneElseCouldHaveWrittenAreNotTakenAndLeftAlone) {
   const std::string planted = "\\\r\n -X\r\nC:\\EVIL.EXE\r\n0\r\n";
+  enum Whose { kOthers, kOwnOpen, kRootsLinked };
   struct Case {
     const char* what;
-    bool others;  // another user's (needs root), else the user's own that anyone may write
+    Whose whose;  // all but the user's own need root to make
     mode_t dir_mode;
     const char* says;
   } cases[] = {
-      {"another user's in a sticky directory", true, 01777,
+      {"another user's in a sticky directory", kOthers, 01777,
        "belongs to another user: it is neither read nor changed,"},
-      {"another user's in a directory the user may write", true, 0777,
+      {"another user's in a directory the user may write", kOthers, 0777,
        "belongs to another user: it is neither read nor changed,"},
-      {"the user's own that anyone may write", false, 0755,
+      {"the user's own that anyone may write", kOwnOpen, 0755,
        "settings are not kept. Make it yours alone: chmod go-w VORK.CFG"},
+      {"root's with a second name elsewhere", kRootsLinked, 0755,
+       "has another name, which another user may have made: it is"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.others && !vt::CanSwitchUsers()) continue;
+    if (c.whose != kOwnOpen && !vt::CanSwitchUsers()) continue;
     TempTree tree;
     uid_t user = vt::OrdinaryUser();
     tree.file("home/VORK.CFG", planted);
     vt::GiveTo(tree.path(), user);
     std::string cfg = tree.path() + "/home/VORK.CFG";
-    if (c.others) {
-      vt::GiveTo(tree.path() + "/home", 0);
-      vt::GiveTo(cfg, vt::kOtherUser);
-    } else {
-      chmod(cfg.c_str(), 0666);
+    switch (c.whose) {
+      case kOthers:
+        vt::GiveTo(tree.path() + "/home", 0);
+        vt::GiveTo(cfg, vt::kOtherUser);
+        break;
+      case kOwnOpen:
+        chmod(cfg.c_str(), 0666);
+        break;
+      case kRootsLinked:
+        vt::GiveTo(cfg, 0);
+        ASSERT_EQ(link(cfg.c_str(), (tree.path() + "/elsewhere").c_str()), 0);
+        break;
     }
     chmod((tree.path() + "/home").c_str(), c.dir_mode);
     struct stat before;
