@@ -54,8 +54,8 @@ void ShowNewConfigNotice() {
 // A notice in the same form, sized to its lines: the file's path, then what
 // happened and what to do.
 void ShowNotice(const Str& path, const char* second, const char* third) {
-  constexpr int kRoom = 70;
-  Str lines[3] = {FitPath(path, kRoom), second, third};
+  constexpr int NoticeRoom = 70;
+  Str lines[3] = {FitPath(path, NoticeRoom), second, third};
   int width = 13;
   for (const Str& line : lines)
     if (line.size() > width) width = line.size();
