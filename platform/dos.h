@@ -101,12 +101,12 @@ bool user_controls(const char* path);
 // the reason to tell the user, and an error.
 enum class Trust : uint8_t {
   kTaken,
-  kMissing,        // nothing of that name (a link that leads nowhere too)
-  kNotAFile,       // a directory, a FIFO, a device or a socket
-  kUnreadable,     // the host would not open it
-  kAnotherUsers,   // another user's file, or reached through another user's link
-  kOthersMayWrite, // the user's or root's, but someone else may write it
-  kOthersMayPlace, // not the user's own, and another name of it lies elsewhere
+  kMissing,         // nothing of that name (a link that leads nowhere too)
+  kNotAFile,        // a directory, a FIFO, a device or a socket
+  kUnreadable,      // the host would not open it
+  kAnotherUsers,    // another user's file, or reached through another user's link
+  kOthersMayWrite,  // the user's or root's, but someone else may write it
+  kOthersMayPlace,  // not the user's own, and another name of it lies elsewhere
 };
 Error open_taken(const char* path, Handle& handle, Trust& trust);
 

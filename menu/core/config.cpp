@@ -13,8 +13,8 @@ namespace {
 // to take the settings from.
 enum ConfigNotice : uint8_t {
   NoNotice,
-  NewConfig,       // none there, one can be made
-  CannotMake,      // none there, and the directory takes no new file
+  NewConfig,   // none there, one can be made
+  CannotMake,  // none there, and the directory takes no new file
   AnotherUsers,
   OthersMayWrite,
   OthersMayPlace,
@@ -201,8 +201,7 @@ void CloseDown() {
   if (KeepSettings && !SaveConfiguration()) {
     rtl::set_outside_end_proc(nullptr);
     if (!EndingFromOutside)
-      ShowNotice(ConfigPath(), "could not be written: the settings of this run",
-                 "are not kept.");
+      ShowNotice(ConfigPath(), "could not be written: the settings of this run", "are not kept.");
   }
   pc::set_int_vector(0x1C, SavedTickVector);
   FreeFileList();

@@ -1,8 +1,8 @@
 // Writing a whole file anew (create_replacement and commit): whose file may
 // be replaced, what mode and group the new one gets, and what a killed save
 // left behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,10 +106,11 @@ TEST_F(Replacement, TheGroupOfTheOldFileIsKept) {
   vt::GiveTo(t.path(), user);
   ASSERT_EQ(chown(t.at("Data/cfg.txt").c_str(), user, kShared), 0);
   ASSERT_EQ(chmod(t.at("Data/cfg.txt").c_str(), 0640), 0);
-  EXPECT_EQ(vt::AsUser(user, [&] {
-              EXPECT_EQ(Save("C:\\DATA\\CFG.TXT", "newer"), dos::kOk);
-              return 0;
-            }),
+  EXPECT_EQ(vt::AsUser(user,
+                       [&] {
+                         EXPECT_EQ(Save("C:\\DATA\\CFG.TXT", "newer"), dos::kOk);
+                         return 0;
+                       }),
             0);
   st = StatOf(t.at("Data/cfg.txt"));
   EXPECT_EQ(t.read("Data/cfg.txt"), "newer");
@@ -139,13 +140,11 @@ TEST_F(Replacement, TheNextSaveRemovesWhatAKilledOneLeft) {
     const char* name;
     bool removed;
   } cases[] = {
-      {".vork-save-abcdefghij12-CFG.TXT", true},
-      {".vork-save-0123456789ab-CFG.TXT", true},
-      {".vork-save-abcdefghij1-CFG.TXT", false},    // one character short
-      {".vork-save-ABCDEFGHIJ12-CFG.TXT", false},   // upper case is never made
-      {".vork-save-abcdefghij12-OTHER.TXT", false}, // for another file
-      {".vork-save-abcdefghij12-CFG.TXT.bak", false},
-      {"vork-save-abcdefghij12-CFG.TXT", false},
+      {".vork-save-abcdefghij12-CFG.TXT", true},      {".vork-save-0123456789ab-CFG.TXT", true},
+      {".vork-save-abcdefghij1-CFG.TXT", false},     // one character short
+      {".vork-save-ABCDEFGHIJ12-CFG.TXT", false},    // upper case is never made
+      {".vork-save-abcdefghij12-OTHER.TXT", false},  // for another file
+      {".vork-save-abcdefghij12-CFG.TXT.bak", false}, {"vork-save-abcdefghij12-CFG.TXT", false},
   };
   t.dir("Other");
   for (const auto& c : cases) t.file(std::string("Data/") + c.name, "half");
@@ -159,14 +158,15 @@ TEST_F(Replacement, TheNextSaveRemovesWhatAKilledOneLeft) {
   // and a file with a second name.
   t.link("../Other/.vork-save-abcdefghij12-CFG.TXT", "Data/.vork-save-linklinklink-CFG.TXT");
   t.file("Other/kept.txt", "kept");
-  ASSERT_EQ(link(t.at("Other/kept.txt").c_str(), t.at("Data/.vork-save-twonamestwo0-CFG.TXT").c_str()),
-            0);
+  ASSERT_EQ(
+      link(t.at("Other/kept.txt").c_str(), t.at("Data/.vork-save-twonamestwo0-CFG.TXT").c_str()),
+      0);
   bool other_user = vt::CanSwitchUsers();
   if (other_user) {
     t.file("Data/.vork-save-otheruser000-CFG.TXT", "theirs");
-    ASSERT_EQ(chown(t.at("Data/.vork-save-otheruser000-CFG.TXT").c_str(), vt::kOtherUser,
-                    vt::kOtherUser),
-              0);
+    ASSERT_EQ(
+        chown(t.at("Data/.vork-save-otheruser000-CFG.TXT").c_str(), vt::kOtherUser, vt::kOtherUser),
+        0);
   }
   std::vector<std::string> kept = {".vork-save-livelivelive-CFG.TXT",
                                    ".vork-save-linklinklink-CFG.TXT",

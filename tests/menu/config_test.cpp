@@ -1,6 +1,6 @@
 // VORK.CFG: the first run, what each line does, the bad files, and saving.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -408,9 +408,9 @@ const std::string kMonoSettings = " -M\r\nDMP.EXE\r\n1\r\n";
 // What a start showed, as far as the settings go.
 struct Start {
   int exit_code = -1;
-  bool creating = false;      // "Creating new config file...."
-  bool not_written = false;   // the save could not be made
-  bool any_notice = false;    // a notice of any kind waited for a key
+  bool creating = false;     // "Creating new config file...."
+  bool not_written = false;  // the save could not be made
+  bool any_notice = false;   // a notice of any kind waited for a key
 };
 
 Start StartOf(const Result& r) {
@@ -467,8 +467,8 @@ TEST(Config, SettingsAreKeptInAGroupSharedDirectoryUnderUmask002) {
         o.keys = keys;
         o.env = {{"XDG_RUNTIME_DIR", at + "run"}};
         Start s = StartOf(RunHeadless(o));
-        std::ofstream(at + "run/start") << s.exit_code << " " << s.creating << " "
-                                        << s.not_written << " " << s.any_notice;
+        std::ofstream(at + "run/start")
+            << s.exit_code << " " << s.creating << " " << s.not_written << " " << s.any_notice;
         return 0;
       });
       Start s;
@@ -497,7 +497,8 @@ struct FatMount {
       why_not = "no usable /dev/fuse here";
       return;
     }
-    if (std::system("command -v fusefat >/dev/null 2>&1 && command -v mkfs.vfat >/dev/null 2>&1") != 0) {
+    if (std::system("command -v fusefat >/dev/null 2>&1 && command -v mkfs.vfat >/dev/null 2>&1") !=
+        0) {
       why_not = "fusefat or mkfs.vfat (dosfstools) is not installed";
       return;
     }
@@ -509,8 +510,8 @@ struct FatMount {
       options += ",uid=" + std::to_string(user) + ",gid=" + std::to_string(user) +
                  ",umask=022,allow_other";
     std::string make = "truncate -s 4M '" + image + "' && mkfs.vfat '" + image +
-                       "' >/dev/null 2>&1 && fusefat -o " + options + " '" + image + "' '" +
-                       dir + "' >/dev/null 2>&1";
+                       "' >/dev/null 2>&1 && fusefat -o " + options + " '" + image + "' '" + dir +
+                       "' >/dev/null 2>&1";
     struct stat outside, inside;
     mounted = std::system(make.c_str()) == 0 && stat(tree.path().c_str(), &outside) == 0 &&
               stat(dir.c_str(), &inside) == 0 && inside.st_dev != outside.st_dev;
@@ -546,7 +547,8 @@ TEST(Config, SettingsAreKeptWhereModesCannotBeSet) {
   auto start = [&](const std::string& keys) { return StartOf(RunAs(tree, "stick", user, keys)); };
   ExpectKeptOverTwoStarts(start, [&] { return tree.read("stick/VORK.CFG"); });
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(fat.dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(fat.dir))
+    names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"VORK.CFG"}) << "nothing left on the stick";
 }
 
@@ -619,9 +621,7 @@ TEST(Config, SettingsSomeoneElseCouldHaveWrittenAreNotTakenAndLeftAlone) {
         vt::GiveTo(tree.path() + "/home", 0);
         vt::GiveTo(cfg, vt::kOtherUser);
         break;
-      case kOwnOpen:
-        chmod(cfg.c_str(), 0666);
-        break;
+      case kOwnOpen: chmod(cfg.c_str(), 0666); break;
       case kRootsLinked:
         vt::GiveTo(cfg, 0);
         ASSERT_EQ(link(cfg.c_str(), (tree.path() + "/elsewhere").c_str()), 0);
