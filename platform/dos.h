@@ -102,6 +102,24 @@ Error commit(Handle handle);
 // else.
 bool user_controls(const char* path);
 
+// Opens a file to read only when the user may take it at its word, by the
+// rule of user_controls checked on the descriptor that is then read; else
+// the reason to tell the user, and an error.
+enum class Trust : uint8_t {
+  kTaken,
+  kMissing,         // nothing of that name (a link that leads nowhere too)
+  kNotAFile,        // a directory, a FIFO, a device or a socket
+  kUnreadable,      // the host would not open it
+  kAnotherUsers,    // another user's file, or reached through another user's link
+  kOthersMayWrite,  // the user's or root's, but someone else may write it
+  kOthersMayPlace,  // not the user's own, and another name of it lies elsewhere
+};
+Error open_taken(const char* path, Handle& handle, Trust& trust);
+
+// Whether a new file could be made where `path` names one: its directory
+// exists and takes new files from the user.
+bool may_create(const char* path);
+
 // Date and time.
 struct Date {
   uint16_t year;

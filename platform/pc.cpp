@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/pc_internal.h"
+#include "platform/process.h"
 #include "platform/session.h"
 #include "platform/terminfo.h"
 
@@ -165,12 +166,14 @@ void teletype(uint8_t ch, uint8_t attr_for_new_lines) {
 
 uint16_t read_key() {
   ensure_vectors();
+  process::take_outside_end();
   take_signal_break();
   if (g_count == 0) take_events(false, 0);
   backend::Backend& b = backend::get();
   if (g_tick_base_ms < 0) g_tick_base_ms = b.now_ms();
   internal::present(backend::Reason::kKeyWait);
   while (g_count == 0) {
+    process::take_outside_end();
     take_signal_break();
     if (g_count) break;
     int64_t now = b.now_ms();
@@ -196,6 +199,7 @@ uint16_t read_key() {
 }
 
 bool key_available(uint16_t* key) {
+  process::take_outside_end();
   take_signal_break();
   internal::present(backend::Reason::kPoll);  // what the program has drawn so far is on the screen
   if (g_count == 0) take_events(false, 0);

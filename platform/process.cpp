@@ -301,6 +301,25 @@ void on_fatal(int sig) {
   raise(sig);
 }
 
+// An end from outside (SIGTERM; SIGHUP, the terminal closed): a program
+// that keeps something on its normal end is only told, and ends from its
+// next key wait; any other ends at once.
+void (*g_outside_end_proc)() = nullptr;
+volatile std::sig_atomic_t g_outside_end_wanted = 0;  // a procedure is set
+volatile std::sig_atomic_t g_outside_end = 0;         // 1 asked for, 2 taken
+volatile std::sig_atomic_t g_outside_end_signal = 0;
+
+void on_outside_end(int sig) {
+  if (!g_outside_end_wanted) {
+    on_fatal(sig);
+    return;
+  }
+  if (g_outside_end == 0) {
+    g_outside_end_signal = sig;
+    g_outside_end = 1;
+  }
+}
+
 // A stack overflow leaves no stack for the handler: it gets one of its own.
 alignas(16) char g_signal_stack[64 * 1024];
 
@@ -316,10 +335,12 @@ void install_signals() {
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);  // no SA_RESTART: a wait must notice it
+  sa.sa_handler = on_outside_end;
+  sa.sa_flags = SA_ONSTACK;
+  for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
   sa.sa_handler = on_fatal;
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
 }
 
 // Whether the host lets the user start the file, by its mode bits as
@@ -361,6 +382,23 @@ void start(int argc, char** argv) {
 }
 
 int param_count() { return static_cast<int>(split_tail(g_tail).size()); }
+
+void set_outside_end_proc(void (*proc)()) {
+  g_outside_end_proc = proc;
+  g_outside_end_wanted = proc != nullptr;
+  // Asked for and not yet taken: with no one left to take it, now.
+  if (!proc && g_outside_end == 1) on_fatal(g_outside_end_signal);
+}
+
+void take_outside_end() {
+  if (g_outside_end != 1 || !g_outside_end_proc) return;
+  g_outside_end = 2;
+  g_outside_end_proc();
+}
+
+bool outside_end_noted() {
+  return g_outside_end != 0;
+}
 
 std::string param(int index) {
   if (index == 0) return g_program_path;

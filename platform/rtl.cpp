@@ -52,6 +52,10 @@ void halt(uint8_t code) {
   dos::terminate(code);
 }
 
+void set_outside_end_proc(void (*proc)()) {
+  process::set_outside_end_proc(proc);
+}
+
 void run_error(uint8_t code) {
   char text[48];
   int n = std::snprintf(text, sizeof text, "Runtime error %u at 0000:0000.\r\n", code);
@@ -167,6 +171,14 @@ void finish_line_end(TextFile& f, int c, dos::Error& error) {
 dos::Error reset(TextFile& f, const Str& path) {
   f = TextFile{};
   dos::Error e = dos::open(path.c_str(), dos::kOpenRead, f.handle);
+  if (e) return e;
+  f.open = true;
+  return dos::kOk;
+}
+
+dos::Error reset_taken(TextFile& f, const Str& path, dos::Trust& trust) {
+  f = TextFile{};
+  dos::Error e = dos::open_taken(path.c_str(), f.handle, trust);
   if (e) return e;
   f.open = true;
   return dos::kOk;

@@ -24,6 +24,14 @@ Str param_str(int index);
 [[noreturn]] void halt(uint8_t code);
 void add_exit_proc(void (*proc)());
 
+// The host ends the program from outside: SIGTERM, or SIGHUP when its
+// terminal closes. Without a procedure set here the program ends at once,
+// the terminal given back and nothing kept. With one, the signal is only
+// noted and `proc` runs once, from the next key read or key test, to end
+// the program as a normal end would; a Ctrl-Break is still a Ctrl-Break.
+// Set back to none, an end asked for and not yet taken ends the program.
+void set_outside_end_proc(void (*proc)());
+
 // "Runtime error N at 0000:0000." on the console, then halt(N).
 [[noreturn]] void run_error(uint8_t code);
 
@@ -54,6 +62,9 @@ struct TextFile {
 };
 // Each answers the DOS error (0 on success) the way {$I-} IOResult does.
 dos::Error reset(TextFile& f, const Str& path);    // open for reading
+// Open for reading only a file the user may take at its word
+// (dos::open_taken); `trust` says why not.
+dos::Error reset_taken(TextFile& f, const Str& path, dos::Trust& trust);
 dos::Error rewrite(TextFile& f, const Str& path);  // create, replacing
 dos::Error close(TextFile& f);
 // A whole file written anew: the old one stays until commit() puts the new

@@ -9,6 +9,37 @@
 
 namespace {
 
+// What the start-up found where VORK.CFG should be, when it is not a file
+// to take the settings from.
+enum ConfigNotice : uint8_t {
+  NoNotice,
+  NewConfig,   // none there, one can be made
+  CannotMake,  // none there, and the directory takes no new file
+  AnotherUsers,
+  OthersMayWrite,
+  OthersMayPlace,
+  NotAFile,
+  Unreadable,
+};
+
+// Only a file that was taken, or none at all where one can be made, is
+// written back: what the user was told is not kept is left as it is.
+bool KeepSettings;
+bool ClosingDown;
+bool EndingFromOutside;
+
+Str ConfigPath() {
+  Str path = rtl::get_dir(0);
+  if (!path.ends_with('\\')) path += '\\';
+  return path + "VORK.CFG";
+}
+
+// A path too long for a notice line keeps its end, where the file's name is.
+Str FitPath(const Str& path, int room) {
+  if (path.size() <= room) return path;
+  return Str("...") + path.substr(path.size() - (room - 3));
+}
+
 void ShowNewConfigNotice() {
   crt::text_color(15);
   crt::text_background(4);
@@ -20,22 +51,92 @@ void ShowNewConfigNotice() {
   WaitKeyPress();
 }
 
+// A notice in the same form, sized to its lines: the file's path, then what
+// happened and what to do.
+void ShowNotice(const Str& path, const char* second, const char* third) {
+  constexpr int NoticeRoom = 70;
+  Str lines[3] = {FitPath(path, NoticeRoom), second, third};
+  int width = 13;
+  for (const Str& line : lines)
+    if (line.size() > width) width = line.size();
+  uint8_t x1 = static_cast<uint8_t>((80 - (width + 6)) / 2);
+  uint8_t x2 = static_cast<uint8_t>(x1 + width + 5);
+  uint8_t y1 = 9, y2 = 14;
+  crt::text_color(15);
+  crt::text_background(4);
+  DrawWindow(x1, y1, x2, y2, 0x4C);
+  for (int i = 0; i < 3; ++i) {
+    crt::gotoxy(x1 + 4, y1 + 2 + i);
+    crt::write(lines[i]);
+  }
+  crt::gotoxy((x1 + x2) / 2 - 5, y2);
+  crt::write("(press a key)");
+  WaitKeyPress();
+}
+
+void ShowConfigNotice(ConfigNotice notice) {
+  Str path = ConfigPath();
+  switch (notice) {
+    case NoNotice: break;
+    case NewConfig: ShowNewConfigNotice(); break;
+    case CannotMake:
+      ShowNotice(path, "cannot be made: the directory cannot be written,",
+                 "so the settings of this run are not kept.");
+      break;
+    case AnotherUsers:
+      ShowNotice(path, "belongs to another user: it is neither read nor changed,",
+                 "and the settings of this run are not kept.");
+      break;
+    case OthersMayWrite:
+      ShowNotice(path, "can be changed by others: it is not read or changed, and the",
+                 "settings are not kept. Make it yours alone: chmod go-w VORK.CFG");
+      break;
+    case OthersMayPlace:
+      ShowNotice(path, "has another name, which another user may have made: it is",
+                 "not read or changed, and the settings of this run are not kept.");
+      break;
+    case NotAFile:
+      ShowNotice(path, "is not a plain file: it is left as it is, and the",
+                 "settings of this run are not kept.");
+      break;
+    case Unreadable:
+      ShowNotice(path, "cannot be read: it is left as it is, and the",
+                 "settings of this run are not kept.");
+      break;
+  }
+}
+
+ConfigNotice NoticeFor(dos::Trust trust) {
+  switch (trust) {
+    case dos::Trust::kTaken: return NoNotice;
+    case dos::Trust::kMissing: return dos::may_create("VORK.CFG") ? NewConfig : CannotMake;
+    case dos::Trust::kNotAFile: return NotAFile;
+    case dos::Trust::kUnreadable: return Unreadable;
+    case dos::Trust::kAnotherUsers: return AnotherUsers;
+    case dos::Trust::kOthersMayWrite: return OthersMayWrite;
+    case dos::Trust::kOthersMayPlace: return OthersMayPlace;
+  }
+  return NotAFile;
+}
+
 // The new file is written beside the old one and put in its place only when
 // it is whole, so a full disk or a crash never loses the settings there are.
-// A read-only VORK.CFG stays as it is.
-void SaveConfiguration() {
+// True when the settings are kept, or a read-only VORK.CFG was left as the
+// user made it.
+bool SaveConfiguration() {
   uint8_t attr = 0;
-  if (dos::get_attr("VORK.CFG", attr) == dos::kOk &&
-      (attr & (dos::kAttrReadOnly | dos::kAttrDirectory)))
-    return;
+  if (dos::get_attr("VORK.CFG", attr) == dos::kOk && (attr & dos::kAttrReadOnly)) return true;
   rtl::TextFile f;
-  if (rtl::rewrite_whole(f, "VORK.CFG") != dos::kOk) return;
+  if (rtl::rewrite_whole(f, "VORK.CFG") != dos::kOk) return false;
   bool whole = rtl::writeln(f, BrowseDir) == dos::kOk;
   whole = whole && rtl::writeln(f, PlayerOptions) == dos::kOk;
   whole = whole && rtl::writeln(f, PlayerCommand) == dos::kOk;
   whole = whole && rtl::writeln(f, NumStr(ExplodingWindows)) == dos::kOk;
-  if (whole) rtl::commit(f);
-  else rtl::close(f);
+  if (!whole) {
+    rtl::close(f);
+    return false;
+  }
+  return rtl::commit(f) == dos::kOk;
 }
 
 void FreeFileList() {
@@ -67,21 +168,21 @@ void DrawExitScreen() {
 }  // namespace
 
 void LoadConfiguration() {
+  // The file that was checked is the one read.
   rtl::TextFile f;
-  bool missing = rtl::reset(f, "VORK.cfg") != dos::kOk;
-  if (!missing) rtl::close(f);
-  // The player's command comes from here: settings someone else could have
-  // written are as good as none.
-  if (!missing) missing = !dos::user_controls("VORK.cfg");
-  if (missing) {
-    ShowNewConfigNotice();
+  dos::Trust trust;
+  dos::Error e = rtl::reset_taken(f, "VORK.cfg", trust);
+  ConfigNotice notice = NoticeFor(trust);
+  KeepSettings = notice == NoNotice || notice == NewConfig;
+  if (notice != NoNotice) {
+    if (!e) rtl::close(f);
+    ShowConfigNotice(notice);
     BrowseDir = rtl::get_dir(0);
     PlayerOptions = "";
     PlayerCommand = "DMP.EXE";
     ExplodingWindows = 1;
     return;
   }
-  dos::Error e = rtl::reset(f, "VORK.cfg");
   if (e) rtl::run_error(static_cast<uint8_t>(e));
   int32_t windows = 0;
   if ((e = rtl::readln(f, BrowseDir)) || (e = rtl::readln(f, PlayerOptions)) ||
@@ -92,9 +193,16 @@ void LoadConfiguration() {
 }
 
 void CloseDown() {
+  ClosingDown = true;
   if (DirExists(HomeDir)) rtl::ch_dir(HomeDir);
   else rtl::ch_dir("\\");
-  SaveConfiguration();
+  // Said once, at the end; with the terminal gone or the session ending
+  // there is no one to press a key, so such an end no longer waits for one.
+  if (KeepSettings && !SaveConfiguration()) {
+    rtl::set_outside_end_proc(nullptr);
+    if (!EndingFromOutside)
+      ShowNotice(ConfigPath(), "could not be written: the settings of this run", "are not kept.");
+  }
   pc::set_int_vector(0x1C, SavedTickVector);
   FreeFileList();
   SetTextMode();
@@ -103,6 +211,15 @@ void CloseDown() {
   crt::text_background(0);
   ShowCursor();
   crt::gotoxy(1, 24);
+}
+
+// The terminal closed or the session was ended (SIGHUP, SIGTERM): the
+// user closed a window, so the settings are kept as on a normal end.
+void EndFromOutside() {
+  if (ClosingDown) return;
+  EndingFromOutside = true;
+  CloseDown();
+  rtl::halt(1);
 }
 
 void QuitCommand() {

@@ -14,6 +14,9 @@ void FindProgramDir();
 void LoadConfiguration();
 void CloseDown();
 [[noreturn]] void QuitCommand();
+// The end from outside (the terminal closed, SIGTERM): CloseDown and exit
+// code 1, as a quit; nothing when the program is closing down already.
+void EndFromOutside();
 
 // Enter: writes the play list and the batch file and ends, or returns.
 void PlaySelection(FileEntry* list);

@@ -106,6 +106,7 @@ void VorkUi() {
   DrawStatusLine();
   DrawMenuBar();
   HomeDir = rtl::get_dir(0);
+  rtl::set_outside_end_proc(EndFromOutside);
   FileMask = "*.*";
   if (!ListableDir(BrowseDir)) BrowseDir = "\\";
   FileList = NewFileEntry();

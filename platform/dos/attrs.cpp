@@ -301,6 +301,8 @@ Faults faults_for(const std::string& host_path) {
       f.write = true;
     else if (kind == "full")
       f.full = true;
+    else if (kind == "chmod")
+      f.chmod = true;
   }
   return f;
 }

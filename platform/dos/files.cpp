@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,11 +135,12 @@ bool others_name(const std::string& host) {
 }
 
 constexpr char kReplacementPrefix[] = ".vork-save-";
+constexpr size_t kUnforeseenLength = 12;
+constexpr char kUnforeseenDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // A name no one can foresee, so no one can have put anything there first.
 std::string unforeseen_name(const std::string& dir, const std::string& for_name) {
-  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  uint8_t bytes[12];
+  uint8_t bytes[kUnforeseenLength];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -145,14 +148,72 @@ std::string unforeseen_name(const std::string& dir, const std::string& for_name)
       bytes[i] = static_cast<uint8_t>((ts.tv_nsec >> (i % 4 * 8)) ^ (getpid() >> i) ^ i * 37);
   }
   std::string name = kReplacementPrefix;
-  for (uint8_t b : bytes) name += digits[b % 36];
+  for (uint8_t b : bytes) name += kUnforeseenDigits[b % 36];
   return dir + "/" + name + "-" + for_name;
 }
 
+// Whether `name` is what unforeseen_name() makes for `for_name`.
+bool replacement_of(std::string_view name, std::string_view for_name) {
+  constexpr size_t prefix = sizeof kReplacementPrefix - 1;
+  if (name.size() != prefix + kUnforeseenLength + 1 + for_name.size()) return false;
+  if (name.substr(0, prefix) != kReplacementPrefix) return false;
+  for (char c : name.substr(prefix, kUnforeseenLength))
+    if (!std::strchr(kUnforeseenDigits, c) || c == '\0') return false;
+  return name[prefix + kUnforeseenLength] == '-' &&
+         name.substr(prefix + kUnforeseenLength + 1) == for_name;
+}
+
+// A new file that names what every play starts: no one else may write it,
+// whatever the umask lets through.
 mode_t new_file_mode() {
   mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return 0666 & ~mask & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+}
+
+// A file system that keeps no modes or owners (FAT) answers so; the file is
+// then used as the file system makes it.
+bool no_modes_here(int err) {
+  return err == ENOSYS || err == EPERM || err == EOPNOTSUPP || err == ENOTSUP;
+}
+
+// The new file gets the mode and group of the one it replaces (a new one
+// the mode of a new file). Where the group cannot be kept, the new group is
+// given nothing the old one had.
+bool give_mode(int fd, const std::string& temp, bool old_file, const struct stat& old) {
+  bool refused = dosfs::faults_for(temp).chmod;
+  mode_t mode = old_file ? (old.st_mode & 07777) : new_file_mode();
+  if (old_file) {
+    struct stat now;
+    if (refused || fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      int err = refused ? ENOSYS : errno;
+      if (!no_modes_here(err)) return false;
+      if (fstat(fd, &now) == 0 && now.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(070);
+    }
+  }
+  if (refused) return true;
+  return fchmod(fd, mode) == 0 || no_modes_here(errno);
+}
+
+// What a save killed outright (kill -9, a power cut) left beside `base` in
+// `dir`: the user's own, of that name's pattern, and no longer written by
+// anyone (a live save holds a lock on its file).
+void remove_leftovers(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (!replacement_of(e->d_name, base)) continue;
+    int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st, named;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dirfd(d), e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+      unlinkat(dirfd(d), e->d_name, 0);
+    ::close(fd);
+  }
+  closedir(d);
 }
 
 }  // namespace
@@ -204,6 +265,35 @@ Error open(const char* path, uint8_t mode, Handle& handle) {
   }
   if (fd < 0) return dosfs::from_errno(errno, kFileNotFound);
   return add_file(fd, host, handle);
+}
+
+Error open_taken(const char* path, Handle& handle, Trust& trust) {
+  trust = Trust::kMissing;
+  dosfs::DosPath p;
+  dosfs::Found f;
+  Error e = locate(path, p, f);
+  if (e) return e;
+  if (!f.entry) return kFileNotFound;
+  host::Control verdict;
+  int fd = host::open_to_read(f.host_path(), verdict);
+  switch (verdict) {
+    case host::Control::kUsers: trust = Trust::kTaken; break;
+    case host::Control::kMissing: trust = Trust::kMissing; break;
+    case host::Control::kNotAFile: trust = Trust::kNotAFile; break;
+    case host::Control::kUnreadable: trust = Trust::kUnreadable; break;
+    case host::Control::kOthers:
+    case host::Control::kOthersLink: trust = Trust::kAnotherUsers; break;
+    case host::Control::kWritable: trust = Trust::kOthersMayWrite; break;
+    case host::Control::kLinked: trust = Trust::kOthersMayPlace; break;
+  }
+  if (fd < 0) return trust == Trust::kMissing ? Error{kFileNotFound} : Error{kAccessDenied};
+  struct stat st;
+  if (!plain_and_blocking(fd, st)) {
+    ::close(fd);
+    trust = Trust::kNotAFile;
+    return kAccessDenied;
+  }
+  return add_file(fd, f.host_path(), handle);
 }
 
 Error close(Handle handle) {
@@ -380,6 +470,12 @@ Error replace(const char* from, const char* to) {
   return r == 0 ? Error{kOk} : dosfs::from_errno(errno, kFileNotFound);
 }
 
+bool may_create(const char* path) {
+  dosfs::DosPath p;
+  dosfs::Found f;
+  return locate(path, p, f) == kOk && access(f.dir.c_str(), W_OK | X_OK) == 0;
+}
+
 Error create_replacement(const char* path, Handle& handle) {
   dosfs::DosPath p;
   dosfs::Found f;
@@ -388,10 +484,11 @@ Error create_replacement(const char* path, Handle& handle) {
   std::string host = f.entry ? f.host_path() : dosfs::join_host(f.dir, dosfs::given_name(path));
   if (f.entry && read_only(f)) return kAccessDenied;
   // The user's own link is saved at its target and stays a link; a link
-  // someone else owns is never followed: the new file takes its place.
+  // someone else owns is theirs, and is neither followed nor replaced.
   std::string target = host;
   struct stat lst;
-  if (lstat(host.c_str(), &lst) == 0 && users_link(lst)) {
+  if (lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (!users_link(lst)) return kAccessDenied;
     char real[PATH_MAX];
     if (realpath(host.c_str(), real)) {
       target = real;
@@ -405,36 +502,44 @@ Error create_replacement(const char* path, Handle& handle) {
   }
   struct stat old;
   bool exists = lstat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return kAccessDenied;
-  bool old_plain = exists && S_ISREG(old.st_mode);
+  if (exists && !S_ISREG(old.st_mode)) return kAccessDenied;
+  // Another user's file is never replaced, changed or deleted: its save
+  // does nothing, as for a read-only file.
+  if (exists && !host::may_replace(old)) return kAccessDenied;
 
   std::string dir = target.substr(0, target.rfind('/'));
   if (dir.empty()) dir = "/";
   std::string base = target.substr(target.rfind('/') + 1);
   int fd = -1;
   std::string temp;
-  // Only the user's own file is written in place where the directory takes
-  // no new one; another's file is replaced by one of the user's own.
-  bool own = old_plain && old.st_uid == geteuid();
   bool in_place = false;
   for (int attempt = 0; attempt < 8 && fd < 0 && !in_place; ++attempt) {
     temp = unforeseen_name(dir, base);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
-      if ((errno != EACCES && errno != EPERM) || !own)
+      // Where the directory takes no new file, only a file of the user's
+      // own that no other name shares is written in place.
+      if ((errno != EACCES && errno != EPERM && errno != EROFS) || !exists ||
+          !host::may_write_in_place(old))
         return dosfs::from_errno(errno, kPathNotFound);
       in_place = true;
     }
   }
   if (in_place) {
-    fd = open_plain(target, O_WRONLY, 0, true);
+    fd = open_plain(target, O_WRONLY, 0, false);
+    struct stat now;
+    if (fd >= 0 && (fstat(fd, &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino ||
+                    !host::may_write_in_place(now) || ftruncate(fd, 0) != 0)) {
+      ::close(fd);
+      return kAccessDenied;
+    }
     if (fd < 0) return dosfs::from_errno(errno, kAccessDenied);
     return add_file(fd, target, handle);
   }
   if (fd < 0) return kAccessDenied;
-  mode_t mode = own ? (old.st_mode & 07777) : new_file_mode();
-  if (fchmod(fd, mode) != 0 || (own && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
-                                errno != EPERM)) {
+  // Held while the file is written: the next save leaves a live one alone.
+  flock(fd, LOCK_EX | LOCK_NB);
+  if (!give_mode(fd, temp, exists, old)) {
     ::close(fd);
     ::unlink(temp.c_str());
     return kAccessDenied;
@@ -456,11 +561,16 @@ Error commit(Handle handle) {
   std::string temp = f->host, target = f->replaces;
   f->replaces.clear();
   bool synced = fdatasync(f->fd) == 0 || errno == EINVAL;
+  // The lock stays until the file is in its place.
+  int held = fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
   Error e = close(handle);
   if (e == kOk && !synced) e = kWriteFault;
   if (e == kOk && ::rename(temp.c_str(), target.c_str()) != 0) e = dosfs::from_errno(errno, kAccessDenied);
   if (e) ::unlink(temp.c_str());
-  dosfs::forget_dir(target.substr(0, target.rfind('/')));
+  if (held >= 0) ::close(held);
+  std::string dir = target.substr(0, target.rfind('/'));
+  if (e == kOk) remove_leftovers(dir.empty() ? "/" : dir, target.substr(target.rfind('/') + 1));
+  dosfs::forget_dir(dir);
   return e;
 }
 

@@ -138,6 +138,7 @@ dos::Error from_errno(int err, dos::Error not_found);
 // VORK_FAULTS: which host operations on a path fail on purpose.
 struct Faults {
   bool read = false, write = false, full = false;
+  bool chmod = false;  // modes and owners cannot be set, as on FAT
 };
 Faults faults_for(const std::string& host_path);
 

@@ -19,6 +19,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
+#include "platform/process.h"
 #include "platform/session.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
@@ -73,9 +74,14 @@ void restore_async() {
 }
 
 // The terminal is gone (hang-up, EIO): nothing is left to show or read, so
-// the program ends as a hang-up ends it.
-[[noreturn]] void terminal_gone() {
-  raise(SIGHUP);
+// the program ends as a hang-up ends it; one that keeps its settings on a
+// hang-up does so from its next key wait, reading nothing more.
+volatile sig_atomic_t g_input_gone = 0;
+
+void terminal_gone() {
+  g_input_gone = 1;
+  if (!process::outside_end_noted()) raise(SIGHUP);
+  if (process::outside_end_noted()) return;
   _exit(128 + SIGHUP);
 }
 
@@ -412,7 +418,7 @@ class TerminalBackend : public backend::Backend {
     pollfd fds[2];
     int count = 0;
     if (g_wake_pipe[0] >= 0) fds[count++] = {g_wake_pipe[0], POLLIN, 0};
-    bool reading = input_is_tty_;
+    bool reading = input_is_tty_ && !g_input_gone;
     if (reading) fds[count++] = {g_in_fd, POLLIN, 0};
     int timeout =
         timeout_ms > INT_MAX ? INT_MAX : static_cast<int>(timeout_ms < 0 ? 0 : timeout_ms);

@@ -425,6 +425,7 @@ TEST_F(Files, AReplacementTakesThePlaceOfTheFileWholeOrNotAtAll) {
   ASSERT_EQ(dos::commit(h), dos::kOk);
   EXPECT_EQ(t.read("Data/CFG.TXT"), "new settings");
   EXPECT_EQ(ModeOf(t.at("Data/CFG.TXT")), 0600u) << "the mode is kept";
+  std::erase(host, ".vork-save-leftover1234-CFG.TXT");  // what was left is cleared away
   EXPECT_EQ(HostNames(t.at("Data")), host);
   EXPECT_EQ(Names("C:\\DATA\\*.*", 0x3F), listed);
 
@@ -432,11 +433,20 @@ TEST_F(Files, AReplacementTakesThePlaceOfTheFileWholeOrNotAtAll) {
   EXPECT_EQ(t.read("Data/CFG.TXT"), "new settings") << "closed without commit";
   EXPECT_EQ(HostNames(t.at("Data")), host);
 
-  ASSERT_EQ(WriteReplacement("C:\\DATA\\FRESH.TXT", "fresh", true), dos::kOk);
-  EXPECT_EQ(t.read("Data/FRESH.TXT"), "fresh");
-  mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(ModeOf(t.at("Data/FRESH.TXT")), 0666u & ~mask) << "as a new file is made";
+  // A new file: as the umask makes it, but never one others may write.
+  const struct {
+    mode_t umask, mode;
+  } fresh[] = {{022, 0644}, {002, 0644}, {0, 0644}, {077, 0600}, {027, 0640}};
+  for (const auto& c : fresh) {
+    SCOPED_TRACE(c.umask);
+    std::filesystem::remove(t.at("Data/FRESH.TXT"));
+    mode_t was = umask(c.umask);
+    dos::Error e = WriteReplacement("C:\\DATA\\FRESH.TXT", "fresh", true);
+    umask(was);
+    ASSERT_EQ(e, dos::kOk);
+    EXPECT_EQ(t.read("Data/FRESH.TXT"), "fresh");
+    EXPECT_EQ(ModeOf(t.at("Data/FRESH.TXT")), c.mode);
+  }
 }
 
 // A FIFO, a device or a socket under a file's name is a file that cannot be
@@ -478,11 +488,12 @@ TEST_F(Files, NoLinkAnotherUserOwnsIsFollowedForWriting) {
     dos::Handle h;
     EXPECT_EQ(dos::create("C:\\DATA\\TRAP.TXT", 0, h), dos::kAccessDenied);
     EXPECT_EQ(dos::open("C:\\DATA\\TRAP.TXT", dos::kOpenWrite, h), dos::kAccessDenied);
-    // A replacement takes the link's place instead of writing through it.
-    EXPECT_EQ(WriteReplacement("C:\\DATA\\TRAP.TXT", "saved", true), dos::kOk);
+    // The link is the other user's: a replacement neither writes through it
+    // nor takes its place.
+    EXPECT_EQ(WriteReplacement("C:\\DATA\\TRAP.TXT", "saved", true), dos::kAccessDenied);
     ASSERT_EQ(lstat(t.at("Data/trap.txt").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(t.read("Data/trap.txt"), "saved");
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(st.st_uid, vt::kOtherUser);
   }
   EXPECT_EQ(t.read("letter.txt"), "the user's own");
   EXPECT_FALSE(t.exists("nothing-yet.txt"));

@@ -74,8 +74,11 @@ TEST(MenuInTerminal, TheTerminalIsRestoredHoweverTheProgramEnds) {
     const char* how;
     int signal;
     const char* code;
-  } cases[] = {{"Ctrl-C", 0, "255"}, {"SIGTERM", SIGTERM, "143"}, {"SIGSEGV", SIGSEGV, "139"}};
+  } cases[] = {{"Ctrl-C", 0, "255"},
+               {"SIGTERM, which ends it as a quit does", SIGTERM, "1"},
+               {"SIGSEGV", SIGSEGV, "139"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
     Session s;
     ASSERT_TRUE(s.tmux->WaitFor("╚")) << s.tmux->Dump();
     if (c.signal == 0) {

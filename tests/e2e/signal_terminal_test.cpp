@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/start_token.h"
 #include "tests/support/fixture_log.h"
 #include "tests/support/headless.h"
 #include "tests/support/tmux.h"
@@ -199,6 +200,93 @@ TEST(SignalToOneProcess, TheInterpreterTakesThePlayerWithIt) {
     ASSERT_TRUE(s.InBrowser()) << s.tmux->Dump();
     s.tmux->Send("Escape");
     s.ExpectGivenBack("0", playing);
+  }
+}
+
+// The user closes the terminal, or the session is ended with SIGTERM or a
+// hang-up: a setting changed in this run is in VORK.CFG, as after a quit.
+TEST(SignalToOneProcess, ASettingChangedIsKeptHoweverTheSessionIsEnded) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  const struct {
+    const char* what;
+    const char* to;  // the process signalled, or none: the terminal is closed
+    int sig;
+    const char* code;  // the launcher's exit status
+  } cases[] = {
+      {"the terminal closed", nullptr, 0, nullptr},
+      {"SIGTERM to the menu program", "vorkui.exe", SIGTERM, "0"},
+      {"SIGHUP to the menu program", "vorkui.exe", SIGHUP, "0"},
+      {"SIGTERM to the launcher", "VORK.EXE", SIGTERM, "143"},
+      {"SIGHUP to the launcher", "VORK.EXE", SIGHUP, "129"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    ASSERT_TRUE(s.InBrowser()) << s.tmux->Dump();
+    s.tmux->Send("M-a");
+    ASSERT_TRUE(s.tmux->WaitFor("Mono mode       [OFF]")) << s.tmux->Dump();
+    s.tmux->Send("Enter");
+    ASSERT_TRUE(s.tmux->WaitFor("Mono mode       [ON]")) << s.tmux->Dump();
+    s.tmux->Send("Escape");
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+      closed = s.tmux->Dump().find("Mono mode") == std::string::npos;
+      if (!closed) usleep(20000);
+    }
+    ASSERT_TRUE(closed) << s.tmux->Dump();
+    auto session = Below(s.tmux->Pid());
+    if (c.to) {
+      int pid = Named(session, c.to);
+      ASSERT_GT(pid, 0) << Names(session);
+      kill(pid, c.sig);
+    } else {
+      s.tmux->Close();
+    }
+    const std::string saved = "C:\\MUSIC\r\n -M\r\nDMP.EXE\r\n0\r\n";
+    std::string cfg;
+    for (int i = 0; i < 500 && cfg != saved; ++i) {
+      cfg = Slurp(s.tree.path() + "/music/VORK.CFG");
+      if (cfg != saved) usleep(20000);
+    }
+    EXPECT_EQ(cfg, saved);
+    if (c.code) {
+      s.ExpectGivenBack(c.code, session);
+    } else {
+      for (const auto& [pid, name] : session) {
+        bool gone = false;
+        for (int i = 0; i < 250 && !gone; ++i) {
+          gone = !Running(pid);
+          if (!gone) usleep(20000);
+        }
+        EXPECT_TRUE(gone) << name << " left running";
+      }
+    }
+  }
+}
+
+// A notice that waits for a key (the save could not be made) does not hold
+// up an end from outside: the menu program goes when it is told to.
+TEST(SignalToOneProcess, ANoticeWaitingForAKeyDoesNotHoldTheEndUp) {
+  if (!Tmux::Available()) GTEST_SKIP() << "no tmux";
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempTree tree;
+    tree.file("A.MOD", "a");
+    tree.file("VORK.CFG", "\\\r\n\r\nDMP.EXE\r\n0\r\n");
+    Tmux tmux({vt::DosProgram("vorkui.exe"), StartToken}, tree.path(),
+              {"VORK_DRIVES=C=" + tree.path(), "VORK_FAULTS=full:.vork-save-"});
+    ASSERT_TRUE(tmux.WaitFor("A.MOD")) << tmux.Dump();
+    tmux.Send("Escape");
+    ASSERT_TRUE(tmux.WaitFor("could not be written")) << tmux.Dump();
+    int menu = tmux.Pid();
+    ASSERT_TRUE(Running(menu));
+    kill(menu, sig);
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+      gone = !Running(menu);
+      if (!gone) usleep(20000);
+    }
+    EXPECT_TRUE(gone) << "still waiting for a key\n" << tmux.Dump();
   }
 }
 

@@ -41,6 +41,9 @@ struct Options {
   std::string drives;
   std::string cwd;
   std::string clock = "1995-09-23 13:00:00";
+  // VORK_FAULTS=kind:part,... injects file errors into every host file whose
+  // path holds `part`: read, write (a write fault), full (a full disk),
+  // chmod (modes and owners cannot be set, as on FAT).
   std::vector<std::pair<std::string, std::string>> env;
   int uid = -1;  // run as this user (see users.h); -1: as oneself
 };

@@ -63,6 +63,10 @@ Tmux::~Tmux() {
   std::filesystem::remove_all(dir_, ec);
 }
 
+void Tmux::Close() {
+  Run({"kill-server"});
+}
+
 void Tmux::Send(const std::string& keys, bool literal) {
   if (literal) Run({"send-keys", "-l", keys});
   else Run({"send-keys", keys});

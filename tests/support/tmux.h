@@ -30,6 +30,9 @@ class Tmux {
   bool WaitFor(const std::string& text, int ms = 20000);
   // Waits until the command has ended; its exit status, or -1 after `ms`.
   int WaitExit(int ms = 20000);
+  // The terminal goes away, as when the user closes its window: what runs
+  // in it gets a hang-up.
+  void Close();
   // The pid of the command in the window.
   int Pid();
   // Whether the terminal shows its cursor.
