@@ -103,7 +103,8 @@ bool Decoder::Load(const std::vector<uint8_t>& bytes, const Settings& settings, 
   info_.title = Owned(openmpt_module_get_metadata(mod_, "title"));
   info_.format = Owned(openmpt_module_get_metadata(mod_, "type_long"));
   info_.type = Owned(openmpt_module_get_metadata(mod_, "type"));
-  info_.message = Owned(openmpt_module_get_metadata(mod_, "message"));
+  // "message" would stand the sample names in for a missing message.
+  info_.message = Owned(openmpt_module_get_metadata(mod_, "message_raw"));
   for (int i = 0, n = openmpt_module_get_num_instruments(mod_); i < n; ++i)
     info_.instruments.push_back(Owned(openmpt_module_get_instrument_name(mod_, i)));
   for (int i = 0, n = openmpt_module_get_num_samples(mod_); i < n; ++i)

@@ -64,6 +64,8 @@ class Decoder {
   // Jumps `delta` orders from the current one.
   void SkipOrders(int delta);
   Cell PatternCell(int pattern, int row, int channel) const;
+  // For the views that read the module through libopenmpt's own interfaces.
+  openmpt_module_ext* ext() const { return ext_; }
   int PatternRows(int pattern) const;
 
  private:
