@@ -1,4 +1,5 @@
-// The player's 80 x 25 screen, drawn into a text page, and its keys.
+// The player's 80 x 25 screen, drawn into a text page: the header, the view
+// shown, the list, the messages and the key line.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,10 @@
 #include <vector>
 
 #include "decoder.h"
+#include "keys.h"
+#include "view.h"
 
 namespace dmp {
-
-enum class View { kLevels, kPattern, kInstruments, kMessage };
 
 struct ScreenModel {
   std::string file;       // the DOS path, with the member of an archive
@@ -27,26 +28,13 @@ struct ScreenModel {
   int current = 0;                                 // index into list
   const std::deque<std::string>* messages = nullptr;  // the last ones, oldest first
   std::string message;                                // or just one
-  View view = View::kLevels;
-  const Decoder* decoder = nullptr;  // for the pattern view
-  int first_channel = 0;             // the pattern view's leftmost
+  View* view = nullptr;              // null: the levels
+  char view_key = 'c';               // the key of the view shown
+  const Decoder* decoder = nullptr;  // for the views that read the module
   uint32_t muted = 0;                // a bit per channel 0 to 31
+  int selected_channel = 0;
 };
-
-// Channels the pattern view shows side by side.
-constexpr int kPatternChannels = 4;
 
 void DrawScreen(uint16_t* cells, const ScreenModel& model);
-
-enum class Command {
-  kNone, kNext, kPrevious, kPause, kVolumeUp, kVolumeDown, kQuit,
-  kNextSubsong, kPreviousSubsong, kNextOrder, kPreviousOrder, kMute, kUnmuteAll, kLoop,
-  kViewPattern, kViewInstruments, kViewMessage, kViewLevels,
-};
-Command KeyCommand(uint16_t bios_key);
-// The channel (from 0) a mute key names: 1 to 9 and 0 for the tenth.
-int MuteChannel(uint16_t bios_key);
-// Left or Right arrow: -1 or 1, else 0.
-int ArrowKey(uint16_t bios_key);
 
 }  // namespace dmp
