@@ -89,6 +89,8 @@ bool Decoder::Load(const std::vector<uint8_t>& bytes, const Settings& settings, 
     delete interactive_;
     interactive_ = nullptr;
   }
+  static uint64_t loads = 0;
+  serial_ = ++loads;
   rate_ = settings.rate;
   mono_ = settings.mono;
   info_ = ModuleInfo{};

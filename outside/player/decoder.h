@@ -66,6 +66,9 @@ class Decoder {
   Cell PatternCell(int pattern, int row, int channel) const;
   // For the views that read the module through libopenmpt's own interfaces.
   openmpt_module_ext* ext() const { return ext_; }
+  // A number of its own for each module loaded in this process, so that
+  // what a view keeps of one is never taken for another's.
+  uint64_t serial() const { return serial_; }
   int PatternRows(int pattern) const;
 
  private:
@@ -76,6 +79,7 @@ class Decoder {
   struct Interactive;
   Interactive* interactive_ = nullptr;
   ModuleInfo info_;
+  uint64_t serial_ = 0;
   int rate_ = 44100;
   bool mono_ = false, looping_ = false;
   double pass_seconds_ = 0, repeat_seconds_ = 0;

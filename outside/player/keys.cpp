@@ -10,8 +10,8 @@ Command KeyCommand(uint16_t key) {
     switch (scan) {
       case 77: return Command::kNext;
       case 75: return Command::kPrevious;
-      case 72: return Command::kVolumeUp;
-      case 80: return Command::kVolumeDown;
+      case 72: return Command::kChannelUp;
+      case 80: return Command::kChannelDown;
       case 73: return Command::kPreviousOrder;  // PgUp
       case 81: return Command::kNextOrder;      // PgDn
       default: return Command::kNone;
@@ -32,7 +32,10 @@ Command KeyCommand(uint16_t key) {
     case 't': case 'T': return Command::kViewPattern;
     case 'i': case 'I': return Command::kViewInstruments;
     case 'm': case 'M': return Command::kViewMessage;
-    case 'c': case 'C': return Command::kViewLevels;
+    case 'v': case 'V': return Command::kViewLevels;
+    case 'c': case 'C': return Command::kViewChannels;
+    case 'a': case 'A': return Command::kViewSpectrum;
+    case 'z': case 'Z': return Command::kWholeScreen;
     default: return Command::kNone;
   }
 }
@@ -48,6 +51,12 @@ int ArrowKey(uint16_t key) {
   uint8_t ch = key & 0xFF, scan = key >> 8;
   if (ch != 0 && ch != 0xE0) return 0;
   return scan == 77 ? 1 : scan == 75 ? -1 : 0;
+}
+
+int UpDownKey(uint16_t key) {
+  uint8_t ch = key & 0xFF, scan = key >> 8;
+  if (ch != 0 && ch != 0xE0) return 0;
+  return scan == 80 ? 1 : scan == 72 ? -1 : 0;
 }
 
 }  // namespace dmp

@@ -90,6 +90,8 @@ class Engine : public QueueHooks {
   Transport transport_;
   std::vector<std::unique_ptr<View>> views_;
   size_t view_ = 0;  // index into the registry
+  bool whole_ = false;  // the view has the whole screen below the header
+  int selected_ = 0;    // the selected channel, from 0
   uint16_t* page_ = nullptr;
   std::deque<std::string> messages_;
   int reading_ = -1;  // the entry being opened
@@ -133,6 +135,10 @@ void Engine::Draw() {
     for (int ch = 0; ch < 32 && ch < m.info.channels; ++ch)
       if (decoder->muted(ch)) m.muted |= 1u << ch;
     m.played_seconds = transport_.played_seconds();
+    selected_ = std::clamp(selected_, 0, std::max(0, m.info.channels - 1));
+    m.tap = transport_.tap();
+    m.heard_frame = transport_.heard_frame();
+    m.rate = transport_.rate();
   } else if (reading_ >= 0 && reading_ < queue_.entries()) {
     m.file = "Reading " + queue_.entry_name(reading_) + " ...";
   }
@@ -140,13 +146,17 @@ void Engine::Draw() {
   m.paused = transport_.paused();
   double music = transport_.music_seconds();
   m.cpu_percent = music > 0 ? 100.0 * cpu_seconds_ / music : 0;
-  m.entry = std::min(have ? queue_.entry() : reading_, queue_.entries() - 1) + 1;
+  // No entry is named while none is played or read.
+  int entry = have ? queue_.entry() : reading_;
+  m.entry = entry >= 0 ? std::min(entry, queue_.entries() - 1) + 1 : 0;
   m.entries = queue_.entries();
   m.list = &queue_.rows();
   m.current = queue_.current_row();
   m.messages = &messages_;
   m.view = views_[view_].get();
   m.view_key = ViewRegistry()[view_].key;
+  m.whole = whole_;
+  m.selected_channel = selected_;
   DrawScreen(page_, m);
   io_.ShowScreen();
 }
@@ -161,6 +171,7 @@ bool Engine::HandleKey(uint16_t key, Ended& ended) {
   context.info = decoder ? &decoder->info() : &none;
   context.position = &here;
   context.decoder = decoder;
+  context.selected_channel = selected_;
   if (views_[view_]->Key(key, context)) return false;
   Command command = KeyCommand(key);
   switch (command) {
@@ -176,13 +187,22 @@ bool Engine::HandleKey(uint16_t key, Ended& ended) {
     case Command::kViewPattern:
     case Command::kViewInstruments:
     case Command::kViewMessage:
-    case Command::kViewLevels: {
+    case Command::kViewLevels:
+    case Command::kViewChannels:
+    case Command::kViewSpectrum: {
       char letter = static_cast<char>(key & 0xFF) | 0x20;
       const std::vector<ViewEntry>& registry = ViewRegistry();
       for (size_t i = 0; i < registry.size(); ++i)
         if (registry[i].key == letter) view_ = i;
       return false;
     }
+    case Command::kWholeScreen: whole_ = !whole_; return false;
+    case Command::kChannelUp:
+    case Command::kChannelDown:
+      if (decoder)
+        selected_ = std::clamp(selected_ + (command == Command::kChannelDown ? 1 : -1), 0,
+                               std::max(0, decoder->info().channels - 1));
+      return false;
     default:
       transport_.Command(command, key);
       return false;

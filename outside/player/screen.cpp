@@ -21,24 +21,8 @@ void Frame(uint16_t* cells, int left, int top, int right, int bottom, uint8_t at
     }
 }
 
-}  // namespace
-
-void DrawScreen(uint16_t* cells, const ScreenModel& m) {
-  Fill(cells, 0, kBar);
-  Text(cells, 1, 0, "DMP  Module Player", kBar, 20);
-  if (m.entries > 0) {
-    std::string entry = "entry " + std::to_string(m.entry) + " of " + std::to_string(m.entries);
-    Text(cells, 24, 0, entry, kBar, 28);
-  }
-  char head[64];
-  std::snprintf(head, sizeof head, "Volume %3d%%   CPU %5.1f%%", m.volume, m.cpu_percent);
-  Text(cells, 54, 0, head, kBar, 25);
-  Frame(cells, 0, 1, 79, 23, kWindow);
-
-  Text(cells, 2, 2, "File", kLabel, 7);
-  std::string file = m.file;
-  if (!m.host_name.empty()) file += "  (" + m.host_name + ")";
-  Text(cells, 9, 2, file, kWindow, 69);
+// Title, format and where the music is.
+void DrawSound(uint16_t* cells, const ScreenModel& m) {
   Text(cells, 2, 3, "Title", kLabel, 7);
   Text(cells, 9, 3, m.info.title, kWindow, 69);
   Text(cells, 2, 4, "Format", kLabel, 7);
@@ -57,23 +41,11 @@ void DrawScreen(uint16_t* cells, const ScreenModel& m) {
                 Clock(m.info.seconds).c_str(), m.paused ? "   PAUSED" : "");
   Text(cells, 2, 5, "Where", kLabel, 7);
   Text(cells, 9, 5, pos, m.paused ? 0x1E : kWindow, 69);
+}
 
-  Rule(cells, 6);
-  ViewContext context;
-  context.info = &m.info;
-  context.position = &m.position;
-  context.decoder = m.decoder;
-  context.muted = m.muted;
-  context.selected_channel = m.selected_channel;
-  ViewArea area;
-  if (m.view) {
-    m.view->Draw(cells, context, area);
-  } else {
-    static const std::unique_ptr<View> levels = MakeLevelsView();
-    levels->Draw(cells, context, area);
-  }
+// Below the view: the list and the message area.
+void DrawListAndMessages(uint16_t* cells, const ScreenModel& m) {
   Rule(cells, 13);
-
   // The list, scrolled so that the current entry shows.
   constexpr int kListTop = 14, kListRows = 5;
   int count = m.list ? static_cast<int>(m.list->size()) : 0;
@@ -98,11 +70,54 @@ void DrawScreen(uint16_t* cells, const ScreenModel& m) {
     size_t k = skip + static_cast<size_t>(i);
     Text(cells, 2, 20 + i, k < shown.size() ? shown[k] : "", 0x1E, 76);
   }
+}
+
+}  // namespace
+
+void DrawScreen(uint16_t* cells, const ScreenModel& m) {
+  Fill(cells, 0, kBar);
+  Text(cells, 1, 0, "DMP  Module Player", kBar, 20);
+  if (m.entries > 0 && m.entry > 0) {
+    std::string entry = "entry " + std::to_string(m.entry) + " of " + std::to_string(m.entries);
+    Text(cells, 24, 0, entry, kBar, 28);
+  }
+  char head[64];
+  std::snprintf(head, sizeof head, "Volume %3d%%   CPU %5.1f%%", m.volume, m.cpu_percent);
+  Text(cells, 54, 0, head, kBar, 25);
+  Frame(cells, 0, 1, 79, 23, kWindow);
+
+  std::string file = m.file;
+  if (!m.host_name.empty()) file += "  (" + m.host_name + ")";
+  if (!file.empty()) Text(cells, 2, 2, "File", kLabel, 7);
+  Text(cells, 9, 2, file, kWindow, 69);
+  // What is heard, only while something is: nothing playable has no
+  // format, channels, orders or rows to tell of.
+  if (m.info.channels > 0) DrawSound(cells, m);
+
+  Rule(cells, 6);
+  ViewContext context;
+  context.info = &m.info;
+  context.position = &m.position;
+  context.decoder = m.decoder;
+  context.muted = m.muted;
+  context.selected_channel = m.selected_channel;
+  context.tap = m.tap;
+  context.heard_frame = m.heard_frame;
+  context.rate = m.rate;
+  ViewArea area;
+  if (m.whole) area.rows = 23 - area.top;
+  if (m.view) {
+    m.view->Draw(cells, context, area);
+  } else {
+    static const std::unique_ptr<View> levels = MakeLevelsView();
+    levels->Draw(cells, context, area);
+  }
+  if (!m.whole) DrawListAndMessages(cells, m);
 
   Fill(cells, 24, kBarDim);
   const char* keys = m.view_key == 't'
-                         ? " Left/Right channels  n/p next/prev  [/] subsong  PgUp/PgDn order  Esc quit"
-                         : " n/p next/prev  t/i/m/c view  [/] subsong  1-0 mute  l loop  +/- vol  Esc quit";
+                         ? " Left/Right channels  Up/Down select  n/p next/prev  PgUp/PgDn order  Esc quit"
+                         : " n/p next/prev  v c t i m a view  z whole  [/] subsong  1-0 mute  +/- vol  Esc";
   Text(cells, 0, 24, keys, kBarDim, 80);
 }
 

@@ -33,6 +33,10 @@ struct ScreenModel {
   const Decoder* decoder = nullptr;  // for the views that read the module
   uint32_t muted = 0;                // a bit per channel 0 to 31
   int selected_channel = 0;
+  bool whole = false;                // the view fills the screen below the header
+  const SoundTap* tap = nullptr;     // for the spectrum
+  uint64_t heard_frame = 0;
+  int rate = 0;
 };
 
 void DrawScreen(uint16_t* cells, const ScreenModel& model);

@@ -19,6 +19,9 @@ bool Transport::Open(const Settings& settings, const std::string& wav_path, std:
     if (!wav_.Open(wav_path, settings.rate, settings.eight_bit, why)) return false;
   } else if (!device_.Open(settings.rate, settings.eight_bit, settings.buffer_ms, why)) {
     return false;
+  } else {
+    // All the device holds, and a spectrum's worth heard before it.
+    tap_ = SoundTap(static_cast<int>(device_.Capacity() / static_cast<size_t>(FrameBytes(settings.eight_bit))) + 4096);
   }
   // On the device libopenmpt renders at the switch's volume and the volume
   // keys act behind the buffer.
@@ -78,6 +81,7 @@ Ended Transport::PlayToDevice(const Between& between) {
       ConvertFrames(buf.data(), n, settings_.eight_bit, out.data());
       music_seconds_ += static_cast<double>(n) / settings_.rate;
       device_.Write(out.data(), static_cast<size_t>(n * fb));
+      tap_.Add(buf.data(), n);
       snaps[snap_count++ % snaps.size()] = Snap{device_.Written(), decoder.position()};
     }
     uint64_t heard = device_.Consumed();

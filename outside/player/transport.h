@@ -13,6 +13,7 @@
 #include "device.h"
 #include "keys.h"
 #include "settings.h"
+#include "tap.h"
 #include "wav.h"
 
 namespace dmp {
@@ -48,6 +49,12 @@ class Transport {
   // What the listener hears now: behind the decoder by the buffer.
   const Position& heard() const { return heard_; }
   double played_seconds() const { return played_seconds_; }
+  // What was sent to the device, and the frame of it heard now.
+  const SoundTap* tap() const { return to_wav_ ? nullptr : &tap_; }
+  uint64_t heard_frame() const {
+    return static_cast<uint64_t>(device_.Consumed() / static_cast<uint64_t>(FrameBytes(settings_.eight_bit)));
+  }
+  int rate() const { return settings_.rate; }
   double music_seconds() const { return music_seconds_; }
   // False when the WAV file could not be finished.
   bool FinishWav() { return !to_wav_ || wav_.Close(); }
@@ -72,6 +79,7 @@ class Transport {
   int volume_ = 100;
   int decode_volume_ = 100;  // what libopenmpt applies; the device applies the rest
   Position heard_;
+  SoundTap tap_{0};
   double played_seconds_ = 0;
   double music_seconds_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "tap.h"
 
 namespace dmp {
 
@@ -18,6 +19,11 @@ struct ViewContext {
   const Decoder* decoder = nullptr;
   uint32_t muted = 0;        // a bit per channel 0 to 31
   int selected_channel = 0;  // from 0
+  // What was sent to the device, the frame of it heard now, and its rate:
+  // for the views that show the sound itself.
+  const SoundTap* tap = nullptr;
+  uint64_t heard_frame = 0;
+  int rate = 0;
 };
 
 // The page rows a view has: `rows` rows from `top`, columns 1 to 78.
@@ -41,6 +47,8 @@ std::unique_ptr<View> MakeLevelsView();
 std::unique_ptr<View> MakePatternView();
 std::unique_ptr<View> MakeInstrumentsView();
 std::unique_ptr<View> MakeMessageView();
+std::unique_ptr<View> MakeChannelsView();
+std::unique_ptr<View> MakeSpectrumView();
 
 struct ViewEntry {
   char key;          // the letter that shows it, lower case

@@ -4,10 +4,12 @@ namespace dmp {
 
 const std::vector<ViewEntry>& ViewRegistry() {
   static const std::vector<ViewEntry> views = {
-      {'c', "levels", MakeLevelsView},
+      {'v', "levels", MakeLevelsView},
+      {'c', "channels", MakeChannelsView},
       {'t', "pattern", MakePatternView},
-      {'i', "instruments", MakeInstrumentsView},
+      {'i', "instruments and samples", MakeInstrumentsView},
       {'m', "message", MakeMessageView},
+      {'a', "spectrum", MakeSpectrumView},
   };
   return views;
 }

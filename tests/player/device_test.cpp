@@ -219,25 +219,28 @@ TEST_F(Device, PatternAndInstrumentViews) {
              {10, 0x011B}};  // Esc
   ASSERT_EQ(dmp::RunPlayer(" A.MOD -T50", io), 0);
   ASSERT_GE(io.frames.size(), 10u);
-  // Row 1 of the pattern: the sine's note on channel 1, the pluck's a
-  // fifth above on channel 2, each with its sample number.
-  bool seen_row_one = false;
+  // The first row, numbered 0 as trackers do: the sine's note on channel
+  // 1, the pluck's a fifth above on channel 2, each with its sample number.
+  bool seen_row_zero = false;
   for (size_t f = 3; f < 6; ++f)
     for (int r = 8; r <= 12; ++r) {
       std::string line = Text(io.frames[f], 0, r, 80);
-      if (line.compare(2, 4, "  1 ") != 0) continue;
-      seen_row_one = true;
+      if (line.compare(1, 3, "  0") != 0) continue;
+      seen_row_zero = true;
       EXPECT_NE(line.find("C-5 01"), std::string::npos) << line;
       EXPECT_NE(line.find("G-5 02"), std::string::npos) << line;
     }
-  EXPECT_TRUE(seen_row_one) << Text(io.frames[3], 0, 8, 80) << "\n" << Text(io.frames[3], 0, 10, 80);
+  EXPECT_TRUE(seen_row_zero) << Text(io.frames[3], 0, 8, 80) << "\n" << Text(io.frames[3], 0, 10, 80);
   EXPECT_NE(Text(io.frames[4], 0, 7, 80).find("Channel 1"), std::string::npos);
-  std::string names = Text(io.frames[8], 0, 7, 80) + Text(io.frames[8], 0, 8, 80);
-  EXPECT_NE(names.find("S01 sine"), std::string::npos) << names;
-  EXPECT_NE(names.find("S02 pluck"), std::string::npos) << names;
+  std::string names = Text(io.frames[8], 0, 7, 80) + Text(io.frames[8], 0, 8, 80) + Text(io.frames[8], 0, 9, 80);
+  EXPECT_NE(names.find("31 samples"), std::string::npos) << names;
+  EXPECT_NE(names.find("S01  sine"), std::string::npos) << names;
+  EXPECT_NE(names.find("S02  pluck"), std::string::npos) << names;
 }
 
-TEST_F(Device, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
+// Eight channels all show at once, so Left and Right keep moving through
+// the list.
+TEST_F(Device, LeftAndRightMoveThroughTheListWhenEveryChannelShows) {
   modgen::Song wide = fixtures::TestSong(12, 64);
   wide.channels = 8;
   for (modgen::Pattern& p : wide.patterns) {
@@ -252,17 +255,15 @@ TEST_F(Device, LeftAndRightScrollThePatternOnlyWhenItIsWide) {
   Put("B.MOD", fixtures::TestMod(14, 64));
   Put("C.MOD", fixtures::TestMod(16, 64));
   io.keys = {{2, 0x1474},    // t
-             {4, 0x4D00},    // Right: scrolls
-             {7, 0x316E},    // n: B.MOD, four channels
-             {10, 0x4D00},   // Right: next entry
-             {13, 0x011B}};  // Esc
+             {4, 0x4D00},    // Right: B.MOD
+             {7, 0x4D00},    // Right: C.MOD
+             {10, 0x011B}};  // Esc
   ASSERT_EQ(dmp::RunPlayer(" WIDE.MOD B.MOD C.MOD -T50", io), 0);
-  ASSERT_GE(io.frames.size(), 13u);
-  EXPECT_EQ(Text(io.frames[3], 7, 7, 9), "Channel 1");
-  EXPECT_EQ(Text(io.frames[5], 7, 7, 9), "Channel 2");
-  EXPECT_EQ(Text(io.frames[5], 9, 2, 8), "WIDE.MOD");
-  EXPECT_EQ(Text(io.frames[8], 9, 2, 5), "B.MOD");
-  EXPECT_EQ(Text(io.frames[8], 7, 7, 9), "Channel 1");
+  ASSERT_GE(io.frames.size(), 10u);
+  EXPECT_EQ(Text(io.frames[3], 9, 2, 8), "WIDE.MOD");
+  EXPECT_EQ(Text(io.frames[3], 5, 7, 3), "Ch1");
+  EXPECT_EQ(Text(io.frames[3], 5 + 7 * 7, 7, 3), "Ch8");
+  EXPECT_EQ(Text(io.frames[5], 9, 2, 5), "B.MOD");
   EXPECT_EQ(Text(io.frames.back(), 9, 2, 5), "C.MOD");
 }
 
