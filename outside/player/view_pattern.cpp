@@ -89,7 +89,7 @@ class PatternView : public View {
 
   bool Key(uint16_t key, const ViewContext& c) override {
     int arrow = ArrowKey(key);
-    if (arrow == 0 || !c.decoder || !c.info) return false;
+    if (arrow == 0 || !c.info) return false;
     CellLayout layout = ChooseLayout(c.info->channels, kColumns);
     if (layout.shown >= c.info->channels) return false;
     first_ = ScrollBy(first_, arrow * std::max(1, layout.shown / 2), c.info->channels, layout.shown);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kBands = 38;
 constexpr float kFloorDb = -60.0f;
-constexpr int kMeter = 28;
+constexpr int kMeter = 26;
 
 uint8_t Colour(int half, int halves) {
   if (half >= halves * 5 / 6) return 0x1C;

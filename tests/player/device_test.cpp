@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <chrono>
@@ -195,6 +196,11 @@ TEST_F(Device, NothingPlayableLeavesItsLinesOnTheScreen) {
   EXPECT_NE(area.find("Skipping GONE.MOD: not found"), std::string::npos) << area;
   EXPECT_GE(took, 2.9) << "the lines stay a few seconds";
   EXPECT_TRUE(io.lines.empty());
+  // Nothing was heard, so the header tells of no entry, format or place.
+  std::string header = Text(last, 0, 0, 80);
+  for (int row = 2; row <= 5; ++row) header += Text(last, 0, row, 80);
+  for (const char* none : {"entry", "Format", "channels", "Order", "Row"})
+    EXPECT_EQ(header.find(none), std::string::npos) << none << " in " << header;
 }
 
 TEST_F(Device, SubsongKeysAndTheirRows) {
@@ -328,6 +334,189 @@ TEST(DeviceGain, ActsOnTheBufferedSound) {
   sink.Fill(out.data(), static_cast<int>(out.size()));
   EXPECT_EQ(static_cast<int16_t>(out[0] | out[1] << 8), 32767);  // held at full scale
   sink.Close();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint16_t kKeyDown = 0x5000;
+
+// Keys after so many frames: `key` once, then `then` one a frame `count`
+// times, then Esc.
+std::vector<std::pair<size_t, uint16_t>> Script(std::initializer_list<uint16_t> first, uint16_t then, int count) {
+  std::vector<std::pair<size_t, uint16_t>> keys;
+  size_t at = 2;
+  for (uint16_t k : first) keys.push_back({at++, k});
+  for (int i = 0; i < count; ++i) keys.push_back({at++, then});
+  keys.push_back({at + 2, 0x011B});
+  return keys;
+}
+
+// A module of `channels` channels, every one starting a note on every
+// fourth row, each channel a semitone above the one before; at speed 1, so
+// that the pattern is well under way within a few frames.
+modgen::Song Busy(int channels) {
+  modgen::Song s;
+  s.channels = channels;
+  s.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
+  modgen::Pattern& p = s.AddPattern();
+  for (int r = 0; r < modgen::kRows; r += 4)
+    for (int ch = 0; ch < channels; ++ch) p.at(r, ch) = {12 + ch % 12, 1, 0, 0};
+  p.at(0, 0).effect = 0xF;
+  p.at(0, 0).param = 1;
+  s.orders = {0, 0};
+  return s;
+}
+
+// The first frame whose pattern has rows above the playing one down to
+// the top of the view.
+const Page* UnderWay(const std::vector<Page>& frames) {
+  for (const Page& f : frames)
+    if (std::isdigit(static_cast<unsigned char>(Text(f, 3, 8, 1)[0])) && (Text(f, 5, 7, 1) == "1" || Text(f, 5, 7, 3) == "Ch1"))
+      return &f;
+  return nullptr;
+}
+
+using DeviceViews = Device;
+
+TEST_F(DeviceViews, TheWholeScreenPatternShowsEightChannelsAndMoreThanTwelveRows) {
+  Put("EIGHT.MOD", modgen::WriteMod(Busy(8)));
+  io.keys = Script({0x1474, 0x2C7A}, 0, 0);  // t z
+  io.keys.back().first = 40;
+  ASSERT_EQ(dmp::RunPlayer(" EIGHT.MOD -T50", io), 0);
+  ASSERT_TRUE(UnderWay(io.frames));
+  const Page& f = *UnderWay(io.frames);
+  for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(Text(f, 5 + ch * 7, 7, 3), "Ch" + std::to_string(ch + 1)) << ch;
+  // Every row below the heading down to the frame: its number from 0, and
+  // on the rows with notes every channel's note and sample.
+  int rows = 0, with_notes = 0;
+  for (int r = 8; r < 23; ++r) {
+    std::string line = Text(f, 0, r, 80);
+    int number = std::atoi(line.substr(1, 3).c_str());
+    if (line.substr(1, 3) == "   ") continue;
+    ++rows;
+    if (number % 4 != 0) continue;
+    ++with_notes;
+    for (int ch = 0; ch < 8; ++ch) {
+      std::string note = Text(f, 5 + ch * 7, r, 6);
+      EXPECT_EQ(note.substr(3), " 01") << line;
+      EXPECT_EQ(note[0], "CCDDEFFGGAAB"[ch % 12]) << line;
+    }
+  }
+  EXPECT_GE(rows, 12);
+  EXPECT_GE(with_notes, 3);
+  // The list and the messages give way to the view.
+  EXPECT_EQ(Text(f, 1, 14, 78).find("EIGHT.MOD"), std::string::npos);
+}
+
+TEST_F(DeviceViews, ThirtyTwoChannelsShowAsAMarkEach) {
+  Put("WIDE.MOD", modgen::WriteMod(Busy(32)));
+  io.keys = Script({0x1474, 0x2C7A}, 0, 0);
+  io.keys.back().first = 40;
+  ASSERT_EQ(dmp::RunPlayer(" WIDE.MOD -T50", io), 0);
+  ASSERT_TRUE(UnderWay(io.frames));
+  const Page& f = *UnderWay(io.frames);
+  for (int ch = 0; ch < 32; ++ch) EXPECT_EQ(Text(f, 5 + ch * 2, 7, 1)[0], '0' + (ch + 1) % 10) << ch;
+  int with_notes = 0;
+  for (int r = 8; r < 23; ++r) {
+    std::string line = Text(f, 0, r, 80);
+    if (line.substr(1, 3) == "   " || std::atoi(line.substr(1, 3).c_str()) % 4 != 0) continue;
+    ++with_notes;
+    for (int ch = 0; ch < 32; ++ch) EXPECT_EQ(line[static_cast<size_t>(5 + ch * 2)], "CCDDEFFGGAAB"[ch % 12]) << line;
+  }
+  EXPECT_GE(with_notes, 3);
+}
+
+TEST_F(DeviceViews, EveryOneOfFortySamplesIsReachable) {
+  modgen::Song s = Busy(4);
+  s.samples.clear();
+  for (int i = 1; i <= 40; ++i)
+    s.samples.push_back(modgen::Tone("Sample number " + std::to_string(i), modgen::Wave::kSine, 32, 8, 4));
+  Put("FORTY.S3M", modgen::WriteS3m(s));
+  io.keys = Script({0x1769, 0x2C7A}, kKeyDown, 40);  // i z, Down 40 times
+  ASSERT_EQ(dmp::RunPlayer(" FORTY.S3M -T50", io), 0);
+  std::vector<bool> seen(41);
+  for (const Page& f : io.frames)
+    for (int r = 8; r < 23; ++r) {
+      std::string line = Text(f, 2, r, 76);
+      int n = std::atoi(line.c_str() + 1);
+      if (line[0] == 'S' && n >= 1 && n <= 40 && line.find("Sample number " + std::to_string(n)) == 5) seen[static_cast<size_t>(n)] = true;
+    }
+  for (int n = 1; n <= 40; ++n) EXPECT_TRUE(seen[static_cast<size_t>(n)]) << n;
+  // Scrolled to the end, the last one is on the last line, not past it.
+  EXPECT_EQ(Text(io.frames.back(), 2, 22, 3), "S40");
+}
+
+TEST_F(DeviceViews, EveryLineOfASixtyLineMessageIsReachable) {
+  modgen::Song s = Busy(4);
+  for (int i = 1; i <= 60; ++i) s.message += "Line " + std::to_string(i) + " of the message\n";
+  Put("SIXTY.IT", modgen::WriteIt(s));
+  io.keys = Script({0x326D, 0x2C7A}, kKeyDown, 60);  // m z, Down 60 times
+  ASSERT_EQ(dmp::RunPlayer(" SIXTY.IT -T50", io), 0);
+  std::vector<bool> seen(61);
+  for (const Page& f : io.frames)
+    for (int r = 7; r < 23; ++r) {
+      std::string line = Text(f, 2, r, 76);
+      int n = std::atoi(line.c_str() + 5);
+      if (line.compare(0, 5, "Line ") == 0 && n >= 1 && n <= 60 &&
+          line.find(" of the message") == 5 + std::to_string(n).size())
+        seen[static_cast<size_t>(n)] = true;
+    }
+  for (int n = 1; n <= 60; ++n) EXPECT_TRUE(seen[static_cast<size_t>(n)]) << n;
+  EXPECT_EQ(Text(io.frames.back(), 2, 22, 22), "Line 60 of the message");
+}
+
+// libopenmpt stands a module's sample names in for a message it lacks;
+// the view shows no such thing as the song's message.
+TEST_F(DeviceViews, AModuleWithoutAMessageShowsNone) {
+  modgen::Song s = Busy(4);
+  s.samples[0].name = "Greetings to all";
+  Put("PLAIN.MOD", modgen::WriteMod(s));
+  io.keys = Script({0x326D}, 0, 0);
+  ASSERT_EQ(dmp::RunPlayer(" PLAIN.MOD -T50", io), 0);
+  ASSERT_GE(io.frames.size(), 4u);
+  const Page& f = io.frames[3];
+  EXPECT_EQ(Text(f, 2, 7, 15), "No song message");
+  for (int r = 7; r < 13; ++r) EXPECT_EQ(Text(f, 0, r, 80).find("Greetings"), std::string::npos) << r;
+}
+
+// The spectrum of what the device plays: a higher tone lights a band
+// further right, on both sides.
+TEST_F(DeviceViews, TheSpectrumsPeakMovesUpWithAHigherTone) {
+  auto peak_column = [](const Page& f, int from, int to) {
+    int best = -1, best_height = 0;
+    for (int col = from; col <= to; ++col) {
+      int height = 0;
+      for (int r = 8; r <= 12; ++r) {
+        uint8_t g = f[static_cast<size_t>(r * 80 + col)] & 0xFF;
+        height += g == 0xDB ? 2 : g == 0xDC ? 1 : 0;
+      }
+      if (height > best_height) best = col, best_height = height;
+    }
+    return best;
+  };
+  std::vector<int> left, right;
+  for (int note : {0, 24}) {
+    modgen::Song s;
+    s.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
+    modgen::Pattern& p = s.AddPattern();
+    p.at(0, 0) = {note, 1, 0, 0};
+    p.at(0, 1) = {note, 1, 0, 0};
+    s.orders = {0};
+    Put("TONE.MOD", modgen::WriteMod(s));
+    io = ScreenIo{};
+    io.cwd = tree.path();
+    io.keys = {{2, 0x1E61}, {30, 0x011B}};  // a, and Esc a while after
+    ASSERT_EQ(dmp::RunPlayer(" TONE.MOD -T50", io), 0);
+    ASSERT_GE(io.frames.size(), 30u);
+    left.push_back(peak_column(io.frames[29], 2, 39));
+    right.push_back(peak_column(io.frames[29], 41, 78));
+  }
+  EXPECT_GE(left[0], 2);
+  EXPECT_GT(left[1], left[0]);
+  EXPECT_GE(right[0], 41);
+  EXPECT_GT(right[1], right[0]);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "outside/player/song.h"
 #include "outside/player/spectrum.h"
 #include "outside/player/tap.h"
+#include "outside/player/view.h"
 
 namespace {
 
@@ -308,6 +309,26 @@ TEST(Song, TheMessageIsTheModulesOwnOrNone) {
   ASSERT_TRUE(it.ext);
   std::vector<std::string> lines = dmp::MessageLines(dmp::SongMessage(it.ext), 76);
   EXPECT_EQ(lines, (std::vector<std::string>{"First line", "Second line"}));
+}
+
+// Left and Right belong to the pattern view only when its channels do not
+// all fit; otherwise they go on to move through the list.
+TEST(PatternView, LeftAndRightScrollOnlyWhatDoesNotFit) {
+  std::unique_ptr<dmp::View> view = dmp::MakePatternView();
+  dmp::ModuleInfo info;
+  dmp::ViewContext context;
+  context.info = &info;
+  struct Case {
+    int channels;
+    uint16_t key;
+    bool taken;
+  };
+  const Case cases[] = {{8, 0x4D00, false}, {64, 0x4D00, false}, {74, 0x4B00, false},
+                        {100, 0x4D00, true}, {100, 0x4B00, true},  {100, 0x316E, false}};
+  for (const Case& c : cases) {
+    info.channels = c.channels;
+    EXPECT_EQ(view->Key(c.key, context), c.taken) << c.channels << " " << std::hex << c.key;
+  }
 }
 
 }  // namespace
