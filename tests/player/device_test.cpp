@@ -519,4 +519,53 @@ TEST_F(DeviceViews, TheSpectrumsPeakMovesUpWithAHigherTone) {
   EXPECT_GT(right[1], right[0]);
 }
 
+// A line per channel, Up and Down selecting one and the lines following
+// it: every one of 32 reachable, with what it plays and how loud it is.
+TEST_F(DeviceViews, ChannelsOneALineEveryOneReachable) {
+  Put("WIDE.MOD", modgen::WriteMod(Busy(32)));
+  io.keys = Script({0x2E63, 0x2C7A}, kKeyDown, 31);  // c z, Down 31 times
+  ASSERT_EQ(dmp::RunPlayer(" WIDE.MOD -T50", io), 0);
+  std::vector<bool> seen(33), selected(33), loud(33);
+  for (const Page& f : io.frames) {
+    if (Text(f, 2, 7, 16) != " Ch Note Sample ") continue;
+    for (int r = 8; r < 23; ++r) {
+      int ch = std::atoi(Text(f, 2, r, 3).c_str());
+      if (ch < 1 || ch > 32) continue;
+      seen[static_cast<size_t>(ch)] = true;
+      EXPECT_EQ(Text(f, 6, r, 1)[0], "CCDDEFFGGAAB"[(ch - 1) % 12]) << Text(f, 0, r, 80);
+      EXPECT_EQ(Text(f, 10, r, 5), "sine ") << Text(f, 0, r, 80);
+      if ((f[static_cast<size_t>(r * 80 + 1)] & 0xFF) == 0x10) selected[static_cast<size_t>(ch)] = true;
+      for (int col = 43; col < 78; ++col)
+        if ((f[static_cast<size_t>(r * 80 + col)] & 0xFF) == 0xDB) loud[static_cast<size_t>(ch)] = true;
+    }
+  }
+  for (int ch = 1; ch <= 32; ++ch) {
+    EXPECT_TRUE(seen[static_cast<size_t>(ch)]) << ch;
+    EXPECT_TRUE(selected[static_cast<size_t>(ch)]) << ch;
+    EXPECT_TRUE(loud[static_cast<size_t>(ch)]) << ch;
+  }
+  // The last one selected is on the last line, marked and highlighted.
+  const Page& last = io.frames.back();
+  EXPECT_EQ(Text(last, 1, 22, 4), "\x10 32");
+  EXPECT_EQ(last[22 * 80 + 3] >> 8, 0x30);
+}
+
+// The sample that sounds is highlighted; one that does not is not.
+TEST_F(DeviceViews, TheSampleSoundingIsHighlighted) {
+  modgen::Song s = Busy(4);
+  s.samples.push_back(modgen::Tone("unused", modgen::Wave::kSine, 32, 8, 4));
+  s.samples.push_back(modgen::Tone("heard", modgen::Wave::kSine, 32, 8, 4));
+  for (int r = 0; r < modgen::kRows; r += 4)
+    for (int ch = 0; ch < 4; ++ch) s.patterns[0].at(r, ch).sample = 3;
+  Put("THREE.MOD", modgen::WriteMod(s));
+  io.keys = Script({0x1769}, 0, 0);
+  io.keys.back().first = 20;
+  ASSERT_EQ(dmp::RunPlayer(" THREE.MOD -T50", io), 0);
+  const Page& f = io.frames[18];
+  ASSERT_EQ(Text(f, 2, 10, 10), "S03  heard");
+  EXPECT_EQ(f[10 * 80 + 8] >> 8, 0x30);
+  EXPECT_EQ(Text(f, 2, 9, 11), "S02  unused");
+  EXPECT_EQ(f[9 * 80 + 8] >> 8, 0x1F);
+}
+
 }  // namespace
