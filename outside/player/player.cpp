@@ -25,6 +25,7 @@ constexpr int kNoticeMs = 3000;
 namespace {
 
 constexpr size_t kMessagesKept = 3;
+constexpr double kFrameMs = 33;
 
 // The whole process: decoding, the screen, the sound system's threads.
 double ProcessCpuSeconds() {
@@ -98,6 +99,7 @@ class Engine : public QueueHooks {
   std::string host_name_;
   bool quit_ = false, failed_ = false;
   double last_draw_ms_ = 0, read_start_ms_ = 0;
+  bool keyed_ = false;  // a key came since the last frame
   double cpu_seconds_ = 0, cpu_start_ = 0;
 };
 
@@ -162,6 +164,7 @@ void Engine::Draw() {
 }
 
 bool Engine::HandleKey(uint16_t key, Ended& ended) {
+  keyed_ = true;
   // The view shown has the first say: in the pattern view Left and Right
   // scroll the channels when there are more than fit.
   const Decoder* decoder = transport_.decoder();
@@ -217,9 +220,12 @@ bool Engine::HandleKeys(Ended& ended) {
 }
 
 bool Engine::Between(Ended& ended) {
+  keyed_ = false;
   if (HandleKeys(ended)) return true;
   cpu_seconds_ = ProcessCpuSeconds() - cpu_start_;
-  Draw();
+  // A frame at most every kFrameMs, and at once after a key: the eye asks
+  // no more, and drawing is the most the player does besides decoding.
+  if (keyed_ || MonotonicMs() - last_draw_ms_ >= kFrameMs) Draw();
   io_.SleepMs(10);
   return false;
 }

@@ -369,11 +369,12 @@ modgen::Song Busy(int channels) {
   return s;
 }
 
-// The first frame whose pattern has rows above the playing one down to
-// the top of the view.
+// The first frame of the pattern on the whole screen (no rule above the
+// list) with rows above the playing one up to the top of the view.
 const Page* UnderWay(const std::vector<Page>& frames) {
   for (const Page& f : frames)
-    if (std::isdigit(static_cast<unsigned char>(Text(f, 3, 8, 1)[0])) && (Text(f, 5, 7, 1) == "1" || Text(f, 5, 7, 3) == "Ch1"))
+    if (std::isdigit(static_cast<unsigned char>(Text(f, 3, 8, 1)[0])) &&
+        (Text(f, 5, 7, 1) == "1" || Text(f, 5, 7, 3) == "Ch1") && (f[13 * 80 + 1] & 0xFF) != 0xC4)
       return &f;
   return nullptr;
 }
