@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "keys.h"
 
 namespace dmp {
 
@@ -43,8 +44,7 @@ std::unique_ptr<View> MakeInstrumentsView();
 std::unique_ptr<View> MakeMessageView();
 
 struct ViewEntry {
-  char key;          // the letter that shows it, lower case
-  const char* name;  // as the help shows it
+  Command show;  // the command that shows it, its keys in the key table
   std::unique_ptr<View> (*make)();
 };
 

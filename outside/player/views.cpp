@@ -4,10 +4,10 @@ namespace dmp {
 
 const std::vector<ViewEntry>& ViewRegistry() {
   static const std::vector<ViewEntry> views = {
-      {'c', "levels", MakeLevelsView},
-      {'t', "pattern", MakePatternView},
-      {'i', "instruments", MakeInstrumentsView},
-      {'m', "message", MakeMessageView},
+      {Command::kViewLevels, MakeLevelsView},
+      {Command::kViewPattern, MakePatternView},
+      {Command::kViewInstruments, MakeInstrumentsView},
+      {Command::kViewMessage, MakeMessageView},
   };
   return views;
 }
