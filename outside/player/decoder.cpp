@@ -120,6 +120,8 @@ bool Decoder::Load(const std::vector<uint8_t>& bytes, const Settings& settings, 
     if (start > start_order_) info_.last_order = std::min(info_.last_order, start - 1);
   // Rounded, not dithered: the same bytes give the same sound every time.
   openmpt_module_ctl_set_integer(mod_, "dither", 0);
+  // A jump into a row plays the notes started before it, as they sound there.
+  openmpt_module_ctl_set_boolean(mod_, "seek.sync_samples", 1);
   openmpt_module_set_render_param(mod_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, settings.quality ? 0 : 2);
   openmpt_module_set_render_param(mod_, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, settings.separation);
   set_volume(settings.volume);
@@ -226,6 +228,12 @@ void Decoder::SetPitch(int semitones) {
   interactive_->calls.set_pitch_factor(ext_, std::pow(2.0, pitch_ / 12.0));
 }
 
+void Decoder::SyncTo(double row_start) {
+  // Only a jump by seconds brings back the notes that sound at the row;
+  // libopenmpt goes to the row that starts at or after the time.
+  openmpt_module_set_position_seconds(mod_, std::max(0.0, row_start - 1e-6));
+}
+
 void Decoder::Jumped(double at) {
   // libopenmpt counts seconds at the tempo of now; the pass is counted at
   // the module's own.
@@ -237,7 +245,9 @@ void Decoder::SkipOrders(int delta) {
   if (!mod_) return;
   int order = openmpt_module_get_current_order(mod_) + delta;
   order = std::clamp(order, info_.first_order, info_.last_order);
-  Jumped(openmpt_module_set_position_order_row(mod_, order, 0));
+  double at = openmpt_module_set_position_order_row(mod_, order, 0);
+  SyncTo(at);
+  Jumped(at);
 }
 
 void Decoder::SeekSeconds(double delta) {
@@ -264,7 +274,9 @@ void Decoder::SeekRows(int delta) {
     row -= rows;
     ++order;
   }
-  Jumped(openmpt_module_set_position_order_row(mod_, order, std::max(0, row)));
+  double at = openmpt_module_set_position_order_row(mod_, order, std::max(0, row));
+  SyncTo(at);
+  Jumped(at);
 }
 
 void Decoder::Restart() {
@@ -300,8 +312,9 @@ void Decoder::Rewind(const Mark& m) {
   double into = std::max(0.0, m.seconds - row_start) * m.tempo_factor;  // at the module's own tempo
   if (interactive_ && m.tempo_factor != now) {
     interactive_->calls.set_tempo_factor(ext_, now);
-    openmpt_module_set_position_order_row(mod_, m.order, m.row);
+    row_start = openmpt_module_set_position_order_row(mod_, m.order, m.row);
   }
+  SyncTo(row_start);
   auto skip = static_cast<int64_t>(std::lround(into / now * rate_));
   while (skip > 0) {
     auto step = static_cast<size_t>(std::min<int64_t>(skip, kMaxChunk));

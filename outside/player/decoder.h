@@ -102,6 +102,7 @@ class Decoder {
   double TempoFactor() const { return tempo_ / 100.0; }
   // After a jump to `at` seconds (libopenmpt's, at the tempo of now).
   void Jumped(double at);
+  void SyncTo(double row_start);
 
   openmpt_module_ext* ext_ = nullptr;
   openmpt_module* mod_ = nullptr;
