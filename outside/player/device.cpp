@@ -70,6 +70,15 @@ void DeviceSink::Flush() {
   SDL_UnlockAudioDevice(device_);
 }
 
+bool DeviceSink::TruncateTo(uint64_t at) {
+  if (!device_) return false;
+  SDL_LockAudioDevice(device_);
+  bool ok = read_.load(std::memory_order_relaxed) <= at && at <= write_.load(std::memory_order_relaxed);
+  if (ok) write_.store(at, std::memory_order_release);
+  SDL_UnlockAudioDevice(device_);
+  return ok;
+}
+
 void DeviceSink::Pause(bool on) {
   if (device_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
 }

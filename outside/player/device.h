@@ -20,6 +20,9 @@ class DeviceSink {
   size_t Capacity() const { return ring_.size(); }
   size_t Write(const uint8_t* bytes, size_t count);
   void Flush();  // drops what is buffered
+  // Drops what was written after byte `at`; false when the device has
+  // already taken more than that.
+  bool TruncateTo(uint64_t at);
   void Pause(bool on);
   uint64_t Consumed() const { return read_.load(std::memory_order_acquire); }
   uint64_t Written() const { return write_.load(std::memory_order_relaxed); }

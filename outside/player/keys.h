@@ -1,16 +1,32 @@
-// The player's keys: what each BIOS key asks for.
+// The player's keys, in one table: what each BIOS key asks for, and how the
+// key line, the help screen and the manual name it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace dmp {
 
 enum class Command {
   kNone, kNext, kPrevious, kPause, kVolumeUp, kVolumeDown, kQuit,
   kNextSubsong, kPreviousSubsong, kNextOrder, kPreviousOrder, kMute, kUnmuteAll, kLoop,
-  kViewPattern, kViewInstruments, kViewMessage, kViewLevels, kViewChannels, kViewSpectrum,
-  kWholeScreen, kChannelUp, kChannelDown,
+  kMuteSelected, kSolo, kSeekBack, kSeekForward, kRowBack, kRowForward,
+  kTempoDown, kTempoUp, kPitchDown, kPitchUp, kRestart,
+  kViewPattern, kViewInstruments, kViewMessage, kViewLevels, kHelp,
+  kViewChannels, kViewSpectrum, kWholeScreen, kChannelUp, kChannelDown,
 };
+
+struct KeyBinding {
+  Command command;
+  const char* chars;          // the characters that give it
+  uint8_t scans[2];           // extended keys (no character) by scan code; 0: none
+  const char* shown;          // the keys as the help and the manual name them
+  const char* does;           // what it does, as they say it
+  const char* brief;          // on the key line; null: only in the help
+};
+
+const std::vector<KeyBinding>& KeyTable();
+
 Command KeyCommand(uint16_t bios_key);
 // The channel (from 0) a mute key names: 1 to 9 and 0 for the tenth.
 int MuteChannel(uint16_t bios_key);

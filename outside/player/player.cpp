@@ -92,7 +92,8 @@ class Engine : public QueueHooks {
   std::vector<std::unique_ptr<View>> views_;
   size_t view_ = 0;  // index into the registry
   bool whole_ = false;  // the view has the whole screen below the header
-  int selected_ = 0;    // the selected channel, from 0
+  bool help_ = false;
+  int selected_channel_ = 0;  // what the channel keys act on
   uint16_t* page_ = nullptr;
   std::deque<std::string> messages_;
   int reading_ = -1;  // the entry being opened
@@ -100,7 +101,9 @@ class Engine : public QueueHooks {
   bool quit_ = false, failed_ = false;
   double last_draw_ms_ = 0, read_start_ms_ = 0;
   bool keyed_ = false;  // a key came since the last frame
-  double cpu_seconds_ = 0, cpu_start_ = 0;
+  // The CPU the playing takes: reading and unpacking between modules are
+  // no part of it.
+  double cpu_seconds_ = 0, cpu_played_ = 0, cpu_start_ = 0;
 };
 
 QueueHooks::Stop Engine::Interrupt() {
@@ -133,11 +136,13 @@ void Engine::Draw() {
     m.info = decoder->info();
     m.position = transport_.heard();
     m.looping = decoder->looping();
+    m.tempo = decoder->tempo();
+    m.pitch = decoder->pitch();
     m.decoder = decoder;
     for (int ch = 0; ch < 32 && ch < m.info.channels; ++ch)
       if (decoder->muted(ch)) m.muted |= 1u << ch;
     m.played_seconds = transport_.played_seconds();
-    selected_ = std::clamp(selected_, 0, std::max(0, m.info.channels - 1));
+    selected_channel_ = std::clamp(selected_channel_, 0, std::max(0, m.info.channels - 1));
     m.tap = transport_.tap();
     m.heard_frame = transport_.heard_frame();
     m.rate = transport_.rate();
@@ -156,9 +161,9 @@ void Engine::Draw() {
   m.current = queue_.current_row();
   m.messages = &messages_;
   m.view = views_[view_].get();
-  m.view_key = ViewRegistry()[view_].key;
   m.whole = whole_;
-  m.selected_channel = selected_;
+  m.help = help_;
+  m.selected_channel = selected_channel_;
   DrawScreen(page_, m);
   io_.ShowScreen();
 }
@@ -174,7 +179,12 @@ bool Engine::HandleKey(uint16_t key, Ended& ended) {
   context.info = decoder ? &decoder->info() : &none;
   context.position = &here;
   context.decoder = decoder;
-  context.selected_channel = selected_;
+  context.selected_channel = selected_channel_;
+  if (help_ && key != 0) {
+    // Any key closes the help (Ctrl-Break still quits); it does nothing else.
+    help_ = false;
+    return false;
+  }
   if (views_[view_]->Key(key, context)) return false;
   Command command = KeyCommand(key);
   switch (command) {
@@ -187,29 +197,29 @@ bool Engine::HandleKey(uint16_t key, Ended& ended) {
     case Command::kPreviousSubsong:
       ended = Ended::kPreviousSubsong;
       return decoder && decoder->info().subsong > 0;
-    case Command::kViewPattern:
-    case Command::kViewInstruments:
-    case Command::kViewMessage:
-    case Command::kViewLevels:
-    case Command::kViewChannels:
-    case Command::kViewSpectrum: {
-      char letter = static_cast<char>(key & 0xFF) | 0x20;
-      const std::vector<ViewEntry>& registry = ViewRegistry();
-      for (size_t i = 0; i < registry.size(); ++i)
-        if (registry[i].key == letter) view_ = i;
+    case Command::kHelp:
+      help_ = true;
       return false;
-    }
-    case Command::kWholeScreen: whole_ = !whole_; return false;
+    case Command::kWholeScreen:
+      whole_ = !whole_;
+      return false;
     case Command::kChannelUp:
     case Command::kChannelDown:
       if (decoder)
-        selected_ = std::clamp(selected_ + (command == Command::kChannelDown ? 1 : -1), 0,
-                               std::max(0, decoder->info().channels - 1));
+        selected_channel_ = std::clamp(selected_channel_ + (command == Command::kChannelDown ? 1 : -1), 0,
+                                       std::max(0, decoder->info().channels - 1));
       return false;
     default:
-      transport_.Command(command, key);
-      return false;
+      break;
   }
+  const std::vector<ViewEntry>& registry = ViewRegistry();
+  for (size_t i = 0; i < registry.size(); ++i)
+    if (registry[i].show == command) {
+      view_ = i;
+      return false;
+    }
+  transport_.Command(command, key, selected_channel_);
+  return false;
 }
 
 bool Engine::HandleKeys(Ended& ended) {
@@ -222,7 +232,7 @@ bool Engine::HandleKeys(Ended& ended) {
 bool Engine::Between(Ended& ended) {
   keyed_ = false;
   if (HandleKeys(ended)) return true;
-  cpu_seconds_ = ProcessCpuSeconds() - cpu_start_;
+  cpu_seconds_ = cpu_played_ + ProcessCpuSeconds() - cpu_start_;
   // A frame at most every kFrameMs, and at once after a key: the eye asks
   // no more, and drawing is the most the player does besides decoding.
   if (keyed_ || MonotonicMs() - last_draw_ms_ >= kFrameMs) Draw();
@@ -275,7 +285,6 @@ int Engine::Run(const std::string& tail) {
   }
   bool to_wav = transport_.to_wav();
   if (!to_wav && !settings_.no_screen) page_ = io_.BeginScreen();
-  cpu_start_ = ProcessCpuSeconds();
 
   auto between = [this](Ended& ended) { return Between(ended); };
   bool played = false, have = queue_.Forward();
@@ -296,7 +305,9 @@ int Engine::Run(const std::string& tail) {
         line += " (" + std::to_string(info.subsong + 1) + "/" + std::to_string(info.subsongs) + ")";
       io_.Line(line);
     }
+    cpu_start_ = ProcessCpuSeconds();
     Ended ended = transport_.Play(between);
+    cpu_played_ += ProcessCpuSeconds() - cpu_start_;
     transport_.Unload();
     switch (ended) {
       case Ended::kNext: have = queue_.Forward(); break;
@@ -311,6 +322,7 @@ int Engine::Run(const std::string& tail) {
     }
   }
   bool quit = quit_ || queue_.quit();
+  cpu_start_ = ProcessCpuSeconds();
   if (!to_wav && !quit && played) {
     // What the device still holds plays out, unless the user quits.
     for (int waited = 0; !transport_.drained() && waited < settings_.buffer_ms + 2000;) {
@@ -320,7 +332,7 @@ int Engine::Run(const std::string& tail) {
       if (!transport_.paused()) waited += 10;
     }
   }
-  cpu_seconds_ = ProcessCpuSeconds() - cpu_start_;
+  cpu_seconds_ = cpu_played_ + ProcessCpuSeconds() - cpu_start_;
   if (!transport_.FinishWav()) {
     io_.Line("Cannot write " + Shown(wav_path));
     return 1;

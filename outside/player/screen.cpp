@@ -33,6 +33,8 @@ void DrawSound(uint16_t* cells, const ScreenModel& m) {
   if (m.info.subsongs > 1)
     format += ", subsong " + std::to_string(m.info.subsong + 1) + "/" + std::to_string(m.info.subsongs);
   format += m.looping ? ", loop on" : ", loop off";
+  if (m.tempo != 100) format += ", tempo " + std::to_string(m.tempo) + "%";
+  if (m.pitch != 0) format += std::string(", pitch ") + (m.pitch > 0 ? "+" : "") + std::to_string(m.pitch);
   Text(cells, 9, 4, format, kWindow, 69);
   // Order and row as people count them, from 1.
   char pos[128];
@@ -46,6 +48,7 @@ void DrawSound(uint16_t* cells, const ScreenModel& m) {
 // Below the view: the list and the message area.
 void DrawListAndMessages(uint16_t* cells, const ScreenModel& m) {
   Rule(cells, 13);
+
   // The list, scrolled so that the current entry shows.
   constexpr int kListTop = 14, kListRows = 5;
   int count = m.list ? static_cast<int>(m.list->size()) : 0;
@@ -74,7 +77,34 @@ void DrawListAndMessages(uint16_t* cells, const ScreenModel& m) {
 
 }  // namespace
 
+std::string KeyLine() {
+  std::string line;
+  for (const KeyBinding& b : KeyTable())
+    if (b.brief) line += std::string(" ") + b.brief + " ";
+  return line;
+}
+
+void DrawHelp(uint16_t* cells) {
+  Fill(cells, 0, kBar);
+  Text(cells, 1, 0, "DMP  Module Player: keys", kBar, 40);
+  Frame(cells, 0, 1, 79, 23, kWindow);
+  // Two columns, filled down the first and on into the second.
+  const std::vector<KeyBinding>& table = KeyTable();
+  constexpr int kTop = 3, kRowsShown = 19, kKeysWidth = 14, kDoesWidth = 24;
+  for (size_t i = 0; i < table.size(); ++i) {
+    int col = 2 + static_cast<int>(i / kRowsShown) * 39, row = kTop + static_cast<int>(i % kRowsShown);
+    Text(cells, col, row, table[i].shown, kLabel, kKeysWidth);
+    Text(cells, col + kKeysWidth, row, table[i].does, kWindow, kDoesWidth);
+  }
+  Fill(cells, 24, kBarDim);
+  Text(cells, 0, 24, " Any key closes the help", kBarDim, 80);
+}
+
 void DrawScreen(uint16_t* cells, const ScreenModel& m) {
+  if (m.help) {
+    DrawHelp(cells);
+    return;
+  }
   Fill(cells, 0, kBar);
   Text(cells, 1, 0, "DMP  Module Player", kBar, 20);
   if (m.entries > 0 && m.entry > 0) {
@@ -115,10 +145,7 @@ void DrawScreen(uint16_t* cells, const ScreenModel& m) {
   if (!m.whole) DrawListAndMessages(cells, m);
 
   Fill(cells, 24, kBarDim);
-  const char* keys = m.view_key == 't'
-                         ? " Left/Right channels  Up/Down select  n/p next/prev  PgUp/PgDn order  Esc quit"
-                         : " n/p next/prev  v c t i m a view  z whole  [/] subsong  1-0 mute  +/- vol  Esc";
-  Text(cells, 0, 24, keys, kBarDim, 80);
+  Text(cells, 0, 24, KeyLine(), kBarDim, 80);
 }
 
 }  // namespace dmp

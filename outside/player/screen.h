@@ -22,6 +22,7 @@ struct ScreenModel {
   int volume = 100;
   bool paused = false;
   bool looping = false;
+  int tempo = 100, pitch = 0;  // percent, semitones
   double cpu_percent = 0;
   int entry = 0, entries = 0;  // "entry n of m", n from 1
   const std::vector<std::string>* list = nullptr;  // the list's rows
@@ -29,7 +30,7 @@ struct ScreenModel {
   const std::deque<std::string>* messages = nullptr;  // the last ones, oldest first
   std::string message;                                // or just one
   View* view = nullptr;              // null: the levels
-  char view_key = 'c';               // the key of the view shown
+  bool help = false;                 // the keys instead of the rest
   const Decoder* decoder = nullptr;  // for the views that read the module
   uint32_t muted = 0;                // a bit per channel 0 to 31
   int selected_channel = 0;
@@ -40,5 +41,7 @@ struct ScreenModel {
 };
 
 void DrawScreen(uint16_t* cells, const ScreenModel& model);
+// The key line at the foot of the screen, from the key table.
+std::string KeyLine();
 
 }  // namespace dmp

@@ -19,6 +19,11 @@ class SoundTap {
   // (interleaved stereo); those not kept, or not yet added, as silence.
   void Window(uint64_t end, int count, int16_t* out) const;
   void Clear() { total_ = 0; }
+  // Forgets what was added after the first `frames`: the device dropped it
+  // unheard.
+  void TruncateTo(uint64_t frames) {
+    if (frames < total_) total_ = frames;
+  }
 
  private:
   std::vector<int16_t> ring_;

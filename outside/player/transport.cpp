@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kDeviceChunk = 512;
 constexpr int kWavChunk = 4096;
+constexpr double kSeekSeconds = 5;
+constexpr int kTempoStep = 5;  // percent
 
 }  // namespace
 
@@ -63,16 +65,12 @@ Ended Transport::PlayToDevice(const Between& between) {
   Decoder& decoder = *decoder_;
   std::array<int16_t, kDeviceChunk * 2> buf;
   std::array<uint8_t, kDeviceChunk * 4> out;
-  struct Snap {
-    uint64_t at;
-    Position position;
-  };
   int fb = FrameBytes(settings_.eight_bit);
   size_t chunk_bytes = static_cast<size_t>(kDeviceChunk * fb);
-  // One position per chunk the ring can hold, so that the one being heard
-  // is still among them however large the buffer.
-  std::vector<Snap> snaps(device_.Capacity() / chunk_bytes + 2);
-  size_t snap_count = 0;
+  // One place per block the ring can hold, so that the one being heard is
+  // still among them however large the buffer.
+  snaps_.assign(device_.Capacity() / chunk_bytes + 2, Snap{});
+  snap_count_ = 0;
   uint64_t start = device_.Written();
   for (;;) {
     while (!paused_ && device_.Free() >= chunk_bytes) {
@@ -82,11 +80,11 @@ Ended Transport::PlayToDevice(const Between& between) {
       music_seconds_ += static_cast<double>(n) / settings_.rate;
       device_.Write(out.data(), static_cast<size_t>(n * fb));
       tap_.Add(buf.data(), n);
-      snaps[snap_count++ % snaps.size()] = Snap{device_.Written(), decoder.position()};
+      snaps_[snap_count_++ % snaps_.size()] = Snap{device_.Written(), decoder.position(), decoder.mark()};
     }
     uint64_t heard = device_.Consumed();
-    for (size_t i = snap_count > snaps.size() ? snap_count - snaps.size() : 0; i < snap_count; ++i)
-      if (snaps[i % snaps.size()].at <= heard + chunk_bytes) heard_ = snaps[i % snaps.size()].position;
+    for (size_t i = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0; i < snap_count_; ++i)
+      if (snaps_[i % snaps_.size()].at <= heard + chunk_bytes) heard_ = snaps_[i % snaps_.size()].position;
     played_seconds_ = heard > start ? static_cast<double>(heard - start) / fb / settings_.rate : 0;
     Ended ended;
     if (between(ended)) {
@@ -96,7 +94,20 @@ Ended Transport::PlayToDevice(const Between& between) {
   }
 }
 
-bool Transport::Command(dmp::Command command, uint16_t key) {
+void Transport::SetBack() {
+  if (to_wav_ || !decoder_) return;
+  size_t first = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0;
+  for (size_t i = first; i < snap_count_; ++i) {
+    const Snap& snap = snaps_[i % snaps_.size()];
+    if (snap.at < device_.Consumed() || !device_.TruncateTo(snap.at)) continue;
+    tap_.TruncateTo(snap.at / static_cast<uint64_t>(FrameBytes(settings_.eight_bit)));
+    decoder_->Rewind(snap.mark);
+    snap_count_ = i + 1;
+    return;
+  }
+}
+
+bool Transport::Command(dmp::Command command, uint16_t key, int selected) {
   Decoder* decoder = decoder_.get();
   switch (command) {
     case Command::kPause:
@@ -105,29 +116,41 @@ bool Transport::Command(dmp::Command command, uint16_t key) {
       return true;
     case Command::kVolumeUp:
     case Command::kVolumeDown:
+      // The device's gain acts behind the buffer already.
       volume_ = std::clamp(volume_ + (command == Command::kVolumeUp ? 10 : -10), 0, 999);
       device_.SetGain(volume_ * 100 / decode_volume_);
       return true;
-    case Command::kNextOrder:
-    case Command::kPreviousOrder:
-      if (decoder) {
-        decoder->SkipOrders(command == Command::kNextOrder ? 1 : -1);
-        device_.Flush();
-      }
-      return true;
-    case Command::kMute:
-      if (decoder) decoder->SetMute(MuteChannel(key), !decoder->muted(MuteChannel(key)));
-      return true;
-    case Command::kUnmuteAll:
-      if (decoder)
-        for (int ch = 0; ch < decoder->info().channels; ++ch) decoder->SetMute(ch, false);
-      return true;
-    case Command::kLoop:
-      if (decoder) decoder->SetLooping(!decoder->looping());
-      return true;
+    case Command::kNextOrder: case Command::kPreviousOrder:
+    case Command::kMute: case Command::kMuteSelected: case Command::kSolo: case Command::kUnmuteAll:
+    case Command::kSeekBack: case Command::kSeekForward: case Command::kRowBack: case Command::kRowForward:
+    case Command::kTempoDown: case Command::kTempoUp: case Command::kPitchDown: case Command::kPitchUp:
+    case Command::kLoop: case Command::kRestart:
+      break;
     default:
       return false;
   }
+  if (!decoder) return true;
+  SetBack();
+  switch (command) {
+    case Command::kNextOrder: decoder->SkipOrders(1); break;
+    case Command::kPreviousOrder: decoder->SkipOrders(-1); break;
+    case Command::kMute: decoder->SetMute(MuteChannel(key), !decoder->muted(MuteChannel(key))); break;
+    case Command::kMuteSelected: decoder->SetMute(selected, !decoder->muted(selected)); break;
+    case Command::kSolo: decoder->Solo(decoder->solo() == selected ? -1 : selected); break;
+    case Command::kUnmuteAll: decoder->UnmuteAll(); break;
+    case Command::kSeekBack: decoder->SeekSeconds(-kSeekSeconds); break;
+    case Command::kSeekForward: decoder->SeekSeconds(kSeekSeconds); break;
+    case Command::kRowBack: decoder->SeekRows(-1); break;
+    case Command::kRowForward: decoder->SeekRows(1); break;
+    case Command::kTempoDown: decoder->SetTempo(decoder->tempo() - kTempoStep); break;
+    case Command::kTempoUp: decoder->SetTempo(decoder->tempo() + kTempoStep); break;
+    case Command::kPitchDown: decoder->SetPitch(decoder->pitch() - 1); break;
+    case Command::kPitchUp: decoder->SetPitch(decoder->pitch() + 1); break;
+    case Command::kLoop: decoder->SetLooping(!decoder->looping()); break;
+    case Command::kRestart: decoder->Restart(); break;
+    default: break;
+  }
+  return true;
 }
 
 }  // namespace dmp

@@ -41,9 +41,12 @@ class Transport {
   Ended Play(const Between& between);
   // True once the device has played out all it was given.
   bool drained() const { return to_wav_ || device_.Drained(); }
-  // The sound keys: pause, volume, order, mute, loop. False when `command`
-  // is none of them.
-  bool Command(dmp::Command command, uint16_t bios_key);
+  // The sound keys: pause, volume, mute and solo, seeking, tempo, pitch,
+  // loop, restart. Each is heard at once, whatever the buffer holds: the
+  // sound queued behind the key is dropped and decoded again. `selected` is
+  // the channel the channel keys act on. False when `command` is none of
+  // them.
+  bool Command(dmp::Command command, uint16_t bios_key, int selected);
   bool paused() const { return paused_; }
   int volume() const { return volume_; }
   // What the listener hears now: behind the decoder by the buffer.
@@ -69,6 +72,19 @@ class Transport {
  private:
   Ended PlayToWav(const Between& between);
   Ended PlayToDevice(const Between& between);
+  // Drops what the device has not yet taken beyond the next block, and sets
+  // the decoder back to the end of that block.
+  void SetBack();
+
+  // The decoder's place after each block in the ring, so that what the
+  // listener hears can be shown and the decoder set back to it.
+  struct Snap {
+    uint64_t at;  // the device's byte count at the block's end
+    Position position;
+    Decoder::Mark mark;
+  };
+  std::vector<Snap> snaps_;
+  size_t snap_count_ = 0;
 
   Settings settings_;
   std::unique_ptr<Decoder> decoder_;

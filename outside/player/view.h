@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder.h"
+#include "keys.h"
 #include "tap.h"
 
 namespace dmp {
@@ -51,8 +52,7 @@ std::unique_ptr<View> MakeChannelsView();
 std::unique_ptr<View> MakeSpectrumView();
 
 struct ViewEntry {
-  char key;          // the letter that shows it, lower case
-  const char* name;  // as the help shows it
+  Command show;  // the command that shows it, its keys in the key table
   std::unique_ptr<View> (*make)();
 };
 

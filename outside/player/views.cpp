@@ -4,12 +4,12 @@ namespace dmp {
 
 const std::vector<ViewEntry>& ViewRegistry() {
   static const std::vector<ViewEntry> views = {
-      {'v', "levels", MakeLevelsView},
-      {'c', "channels", MakeChannelsView},
-      {'t', "pattern", MakePatternView},
-      {'i', "instruments and samples", MakeInstrumentsView},
-      {'m', "message", MakeMessageView},
-      {'a', "spectrum", MakeSpectrumView},
+      {Command::kViewLevels, MakeLevelsView},
+      {Command::kViewChannels, MakeChannelsView},
+      {Command::kViewPattern, MakePatternView},
+      {Command::kViewInstruments, MakeInstrumentsView},
+      {Command::kViewMessage, MakeMessageView},
+      {Command::kViewSpectrum, MakeSpectrumView},
   };
   return views;
 }

@@ -96,7 +96,7 @@ TEST(Screen, Keys) {
       {0x4800, dmp::Command::kChannelUp}, {0x5000, dmp::Command::kChannelDown},
       {0x011B, dmp::Command::kQuit},     {0x1071, dmp::Command::kQuit},
       {0x0000, dmp::Command::kQuit},     {0x2267, dmp::Command::kNone},
-      {0x3B00, dmp::Command::kNone},     {0x1B5D, dmp::Command::kNextSubsong},
+      {0x3B00, dmp::Command::kHelp},     {0x2368, dmp::Command::kHelp},     {0x1B5D, dmp::Command::kNextSubsong},
       {0x1A5B, dmp::Command::kPreviousSubsong}, {0x5100, dmp::Command::kNextOrder},
       {0x4900, dmp::Command::kPreviousOrder}, {0x0231, dmp::Command::kMute},
       {0x0B30, dmp::Command::kMute},     {0x092A, dmp::Command::kUnmuteAll},
