@@ -67,10 +67,15 @@ class Engine : public QueueHooks {
   int Run(const std::string& tail);
 
  private:
-  void Say(const std::string& text) override {
-    messages_.push_back(text);
+  void Say(const std::string& text) { Keep(Message{text}); }
+  void Say(const std::string& before, const std::string& name, const std::string& after) override {
+    std::string shown = Shown(name);
+    Keep(Message{before + shown + after, before.size(), shown.size()});
+  }
+  void Keep(const Message& message) {
+    messages_.push_back(message);
     while (messages_.size() > kMessagesKept) messages_.pop_front();
-    if (!page_) io_.Line(text);
+    if (!page_) io_.Line(message.text);
   }
   void Reading(int entry) override {
     reading_ = entry;
@@ -93,7 +98,7 @@ class Engine : public QueueHooks {
   bool help_ = false;
   int selected_channel_ = 0;  // what the channel keys act on
   uint16_t* page_ = nullptr;
-  std::deque<std::string> messages_;
+  std::deque<Message> messages_;
   int reading_ = -1;  // the entry being opened
   std::string host_name_;
   bool quit_ = false, failed_ = false;
@@ -267,7 +272,7 @@ int Engine::Run(const std::string& tail) {
   bool played = false, have = queue_.Forward();
   while (have && !quit_ && !queue_.quit()) {
     if (!transport_.Load(queue_.module().bytes, queue_.subsong(), why)) {
-      Say("Skipping " + Shown(queue_.TrackName()) + ": " + why);
+      Say("Skipping ", queue_.TrackName(), ": " + why);
       queue_.LoadFailed();
       have = queue_.Forward();
       continue;
