@@ -88,6 +88,7 @@ class Engine : public QueueHooks {
   void Draw();
   void Notice();
   void NameHost();
+  bool WaitForDevice();
 
   PlayerIo& io_;
   Settings settings_;
@@ -222,6 +223,27 @@ bool Engine::Between(Ended& ended) {
   return false;
 }
 
+bool Engine::WaitForDevice() {
+  // The sound server went away: said once, and nothing more is played into
+  // the void. The device is asked for again now and then, keys still act.
+  Say("Sound device lost: waiting for it to come back (q quits)");
+  for (int waited = 0;; waited += 50) {
+    uint16_t key;
+    while (io_.PollKey(key))
+      if (KeyCommand(key) == Command::kQuit) {
+        quit_ = true;
+        return false;
+      }
+    std::string why;
+    if (waited % 500 == 0 && transport_.Reopen(why)) {
+      Say("Sound device back");
+      return true;
+    }
+    if (page_) Draw();
+    io_.SleepMs(50);
+  }
+}
+
 void Engine::Notice() {
   // Started from VORK, the browser would be back before the lines could be
   // read: they stay a few seconds, or until a key.
@@ -300,6 +322,9 @@ int Engine::Run(const std::string& tail) {
       case Ended::kFailed:
         io_.Line("Cannot write the WAV file: disk full or closed");
         quit_ = failed_ = true;
+        break;
+      case Ended::kDeviceLost:
+        if (WaitForDevice()) have = queue_.Forward();
         break;
     }
   }
