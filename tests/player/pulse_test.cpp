@@ -65,6 +65,7 @@ class PulseServer {
   std::string address() const { return "unix:" + dir_ + "/native"; }
 
   bool Start(std::string& why) {
+    unlink((dir_ + "/native").c_str());  // left by a daemon that was killed
     std::vector<std::string> env = {"HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_,
                                     "PULSE_RUNTIME_PATH=" + dir_ + "/run", "XDG_CONFIG_HOME=" + dir_};
     pid_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false",
@@ -302,6 +303,48 @@ TEST_F(Pulse, KeysAreHeardWithin50Ms) {
     double late_ms = rec.MsAt(effect) - io.keys[0].taken_ms;
     EXPECT_LT(late_ms, 50) << "heard " << late_ms << " ms after the key";
     EXPECT_GT(late_ms, -20) << "before the key?";
+  }
+}
+
+// The server killed while a module plays: one line says so, nothing plays
+// on into the void, q still ends the player at once; and with the server
+// back the player takes up the next entry.
+TEST_F(Pulse, AServerThatDiesIsSaidAndPickedUpAgain) {
+  Put("TONE.MOD", ToneMod());
+  Put("NEXT.MOD", fixtures::TestMod(12, 64));
+  for (bool back : {false, true}) {
+    SCOPED_TRACE(back ? "the server comes back" : "the server stays away");
+    std::string why;
+    if (back) {
+      ASSERT_TRUE(server->Start(why)) << why;  // the first run killed it
+    }
+    TimedIo io;
+    io.keys = {{back ? 5000.0 : 3000.0, 0x1071}};  // q
+    double returned = 0;
+    std::thread player([&] {
+      Run(io, " TONE.MOD NEXT.MOD -X -L -T500");
+      returned = NowMs();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    server->Kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::vector<std::string> lines = io.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("Sound device lost", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(lines);
+    if (back) {
+      EXPECT_TRUE(server->Start(why)) << why;
+    }
+    player.join();
+    ASSERT_GT(io.keys[0].taken_ms, 0);
+    EXPECT_LT(returned - io.keys[0].taken_ms, 500) << "q ends it at once";
+    lines = io.Lines();
+    auto has = [&](const char* start) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(has("Sound device back"), back) << ::testing::PrintToString(lines);
+    EXPECT_EQ(has("Playing NEXT.MOD"), back) << ::testing::PrintToString(lines);
   }
 }
 
