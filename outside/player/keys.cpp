@@ -13,8 +13,8 @@ constexpr uint8_t kF1 = 59, kF9 = 67, kF10 = 68, kUp = 72, kPgUp = 73, kLeft = 7
 
 const std::vector<KeyBinding>& KeyTable() {
   static const std::vector<KeyBinding> table = {
-      {Command::kNext, "nN", {kRight, 0}, "n, Right", "next entry", "n/p next/prev"},
-      {Command::kPrevious, "pP", {kLeft, 0}, "p, Left", "previous entry", nullptr},
+      {Command::kNext, "nN", {kRight, 0}, "n, Right", "next in the list", "n/p next/prev"},
+      {Command::kPrevious, "pP", {kLeft, 0}, "p, Left", "previous in the list", nullptr},
       {Command::kNextSubsong, "]", {0, 0}, "]", "next subsong", nullptr},
       {Command::kPreviousSubsong, "[", {0, 0}, "[", "previous subsong", nullptr},
       {Command::kNextOrder, "", {kPgDn, 0}, "PgDn", "next order", nullptr},

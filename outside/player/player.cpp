@@ -68,10 +68,15 @@ class Engine : public QueueHooks {
   int Run(const std::string& tail);
 
  private:
-  void Say(const std::string& text) override {
-    messages_.push_back(text);
+  void Say(const std::string& text) { Keep(Message{text}); }
+  void Say(const std::string& before, const std::string& name, const std::string& after) override {
+    std::string shown = Shown(name);
+    Keep(Message{before + shown + after, before.size(), shown.size()});
+  }
+  void Keep(const Message& message) {
+    messages_.push_back(message);
     while (messages_.size() > kMessagesKept) messages_.pop_front();
-    if (!page_) io_.Line(text);
+    if (!page_) io_.Line(message.text);
   }
   void Reading(int entry) override {
     reading_ = entry;
@@ -84,6 +89,7 @@ class Engine : public QueueHooks {
   void Draw();
   void Notice();
   void NameHost();
+  bool WaitForDevice();
 
   PlayerIo& io_;
   Settings settings_;
@@ -95,7 +101,7 @@ class Engine : public QueueHooks {
   bool help_ = false;
   int selected_channel_ = 0;  // what the channel keys act on
   uint16_t* page_ = nullptr;
-  std::deque<std::string> messages_;
+  std::deque<Message> messages_;
   int reading_ = -1;  // the entry being opened
   std::string host_name_;
   bool quit_ = false, failed_ = false;
@@ -240,6 +246,27 @@ bool Engine::Between(Ended& ended) {
   return false;
 }
 
+bool Engine::WaitForDevice() {
+  // The sound server went away: said once, and nothing more is played into
+  // the void. The device is asked for again now and then, keys still act.
+  Say("Sound device lost: waiting for it to come back (q quits)");
+  for (int waited = 0;; waited += 50) {
+    uint16_t key;
+    while (io_.PollKey(key))
+      if (KeyCommand(key) == Command::kQuit) {
+        quit_ = true;
+        return false;
+      }
+    std::string why;
+    if (waited % 500 == 0 && transport_.Reopen(why)) {
+      Say("Sound device back");
+      return true;
+    }
+    if (page_) Draw();
+    io_.SleepMs(50);
+  }
+}
+
 void Engine::Notice() {
   // Started from VORK, the browser would be back before the lines could be
   // read: they stay a few seconds, or until a key.
@@ -290,7 +317,7 @@ int Engine::Run(const std::string& tail) {
   bool played = false, have = queue_.Forward();
   while (have && !quit_ && !queue_.quit()) {
     if (!transport_.Load(queue_.module().bytes, queue_.subsong(), why)) {
-      Say("Skipping " + Shown(queue_.TrackName()) + ": " + why);
+      Say("Skipping ", queue_.TrackName(), ": " + why);
       queue_.LoadFailed();
       have = queue_.Forward();
       continue;
@@ -318,6 +345,9 @@ int Engine::Run(const std::string& tail) {
       case Ended::kFailed:
         io_.Line("Cannot write the WAV file: disk full or closed");
         quit_ = failed_ = true;
+        break;
+      case Ended::kDeviceLost:
+        if (WaitForDevice()) have = queue_.Forward();
         break;
     }
   }

@@ -66,7 +66,7 @@ bool PlayQueue::FindList(const std::string& name, std::string& host_path) {
     std::string host, why;
     if (!io_.Resolve(c, host)) continue;
     if (!ListFileIsTrusted(host, why)) {
-      Say("Passing over play list " + Shown(c) + ": " + why);
+      Say("Passing over play list ", c, ": " + why);
       continue;
     }
     host_path = host;
@@ -81,16 +81,15 @@ void PlayQueue::ReadLists(const Settings& settings) {
     std::vector<uint8_t> bytes;
     std::string why;
     if (!FindList(name, host)) {
-      Say("Play list " + Shown(name) + " not found");
+      Say("Play list ", name, " not found");
       continue;
     }
     if (!ReadHostFile(host, bytes, why)) {
-      Say(why == "empty file" ? "Play list " + Shown(name) + " is empty"
-                              : "Play list " + Shown(name) + ": " + why);
+      Say("Play list ", name, why == "empty file" ? " is empty" : ": " + why);
       continue;
     }
     std::vector<std::string> lines = SplitListLines(std::string(bytes.begin(), bytes.end()));
-    if (lines.empty()) Say("Play list " + Shown(name) + " is empty");
+    if (lines.empty()) Say("Play list ", name, " is empty");
     for (std::string& line : lines) entries_.push_back(std::move(line));
   }
   for (const std::string& path : settings.paths) entries_.push_back(path);
@@ -101,15 +100,15 @@ bool PlayQueue::OpenReader(int index, EntryReader& reader) {
   hooks_.Reading(index);
   std::string host, why;
   if (name.size() > 255) {
-    Say("Skipping " + Shown(name) + ": name too long");
+    Say("Skipping ", name, ": name too long");
     return false;
   }
   if (!io_.Resolve(name, host)) {
-    Say("Skipping " + Shown(name) + ": not found");
+    Say("Skipping ", name, ": not found");
     return false;
   }
   if (!reader.Open(host, why)) {
-    Say("Skipping " + Shown(name) + ": " + why);
+    Say("Skipping ", name, ": " + why);
     return false;
   }
   known_[static_cast<size_t>(index)].archive = reader.archive();
@@ -119,7 +118,7 @@ bool PlayQueue::OpenReader(int index, EntryReader& reader) {
 void PlayQueue::Notes(int index, const std::vector<Note>& notes) {
   const std::string& name = entries_[static_cast<size_t>(index)];
   for (const Note& n : notes)
-    Say("Skipping " + Shown(n.member.empty() ? name : name + " > " + n.member) + ": " + n.why);
+    Say("Skipping ", n.member.empty() ? name : name + " > " + n.member, ": " + n.why);
 }
 
 bool PlayQueue::NextModule(int index, EntryReader& reader, int from, Member& module) {
@@ -139,7 +138,7 @@ bool PlayQueue::NextModule(int index, EntryReader& reader, int from, Member& mod
     }
   } else if (!reader.stopped()) {
     if (k.modules.empty() && k.archive && from == 0 && notes.empty())
-      Say("Skipping " + Shown(entries_[static_cast<size_t>(index)]) + ": no modules in the archive");
+      Say("Skipping ", entries_[static_cast<size_t>(index)], ": no modules in the archive");
     k.complete = true;
   }
   return got;

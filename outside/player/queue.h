@@ -22,7 +22,8 @@ class QueueHooks {
  public:
   enum class Stop { kNo, kNext, kPrevious, kQuit };
   virtual ~QueueHooks() = default;
-  virtual void Say(const std::string& text) = 0;
+  // A line that names a file: `before`, the name, `after`.
+  virtual void Say(const std::string& before, const std::string& name, const std::string& after) = 0;
   // An entry's file is being read, from now on.
   virtual void Reading(int entry) = 0;
   // Asked between blocks while reading.
@@ -84,8 +85,8 @@ class PlayQueue {
     std::vector<Module> modules;
   };
 
-  void Say(const std::string& text) {
-    if (!quiet_) hooks_.Say(text);
+  void Say(const std::string& before, const std::string& name, const std::string& after) {
+    if (!quiet_) hooks_.Say(before, name, after);
   }
   bool FindList(const std::string& name, std::string& host_path);
   void ReadLists(const Settings& settings);

@@ -65,7 +65,8 @@ void DrawListAndMessages(uint16_t* cells, const ScreenModel& m) {
   Rule(cells, 19);
   // The message area: the last lines, newest at the bottom.
   std::vector<std::string> shown;
-  if (m.messages) shown.assign(m.messages->begin(), m.messages->end());
+  if (m.messages)
+    for (const Message& message : *m.messages) shown.push_back(FitMessage(message, 76));
   else if (!m.message.empty()) shown.push_back(m.message);
   constexpr int kMessageRows = 3;
   size_t skip = shown.size() > kMessageRows ? shown.size() - kMessageRows : 0;
@@ -76,6 +77,16 @@ void DrawListAndMessages(uint16_t* cells, const ScreenModel& m) {
 }
 
 }  // namespace
+
+std::string FitMessage(const Message& message, size_t width) {
+  const std::string& text = message.text;
+  if (text.size() <= width || message.name_length < 4 || message.name_at + message.name_length > text.size())
+    return text;
+  size_t over = text.size() - width;
+  size_t keep = message.name_length > over + 3 ? message.name_length - over - 3 : 0;
+  return text.substr(0, message.name_at) + "..." +
+         text.substr(message.name_at + message.name_length - keep);
+}
 
 std::string KeyLine() {
   std::string line;

@@ -13,6 +13,15 @@
 
 namespace dmp {
 
+// A line for the message area. Where it names a file, the span of the
+// name is known, so that a long one is cut and the reason after it kept.
+struct Message {
+  std::string text;
+  size_t name_at = 0, name_length = 0;
+};
+// `text` cut to `width`: the name loses its start ("...") first.
+std::string FitMessage(const Message& message, size_t width);
+
 struct ScreenModel {
   std::string file;       // the DOS path, with the member of an archive
   std::string host_name;  // the host file's own name where it differs
@@ -27,7 +36,7 @@ struct ScreenModel {
   int entry = 0, entries = 0;  // "entry n of m", n from 1
   const std::vector<std::string>* list = nullptr;  // the list's rows
   int current = 0;                                 // index into list
-  const std::deque<std::string>* messages = nullptr;  // the last ones, oldest first
+  const std::deque<Message>* messages = nullptr;  // the last ones, oldest first
   std::string message;                                // or just one
   View* view = nullptr;              // null: the levels
   bool help = false;                 // the keys instead of the rest

@@ -32,6 +32,13 @@ bool Transport::Open(const Settings& settings, const std::string& wav_path, std:
   return true;
 }
 
+bool Transport::Reopen(std::string& why) {
+  if (!device_.Open(settings_.rate, settings_.eight_bit, settings_.buffer_ms, why)) return false;
+  device_.SetGain(volume_ * 100 / decode_volume_);
+  if (paused_) device_.Pause(true);
+  return true;
+}
+
 bool Transport::Load(const std::vector<uint8_t>& bytes, int subsong, std::string& why) {
   decoder_ = std::make_unique<Decoder>();
   Settings s = settings_;
@@ -82,6 +89,7 @@ Ended Transport::PlayToDevice(const Between& between) {
       tap_.Add(buf.data(), n);
       snaps_[snap_count_++ % snaps_.size()] = Snap{device_.Written(), decoder.position(), decoder.mark()};
     }
+    if (device_.Lost()) return Ended::kDeviceLost;
     uint64_t heard = device_.Consumed();
     for (size_t i = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0; i < snap_count_; ++i)
       if (snaps_[i % snaps_.size()].at <= heard + chunk_bytes) heard_ = snaps_[i % snaps_.size()].position;
@@ -130,23 +138,29 @@ bool Transport::Command(dmp::Command command, uint16_t key, int selected) {
       return false;
   }
   if (!decoder) return true;
-  SetBack();
+  // What changes the mix is set first, so that the decoder, set back,
+  // renders the part of the row it goes through again with the change
+  // (libopenmpt takes a mute at a tick); a move is made from what is heard.
   switch (command) {
-    case Command::kNextOrder: decoder->SkipOrders(1); break;
-    case Command::kPreviousOrder: decoder->SkipOrders(-1); break;
     case Command::kMute: decoder->SetMute(MuteChannel(key), !decoder->muted(MuteChannel(key))); break;
     case Command::kMuteSelected: decoder->SetMute(selected, !decoder->muted(selected)); break;
     case Command::kSolo: decoder->Solo(decoder->solo() == selected ? -1 : selected); break;
     case Command::kUnmuteAll: decoder->UnmuteAll(); break;
+    case Command::kPitchDown: decoder->SetPitch(decoder->pitch() - 1); break;
+    case Command::kPitchUp: decoder->SetPitch(decoder->pitch() + 1); break;
+    case Command::kLoop: decoder->SetLooping(!decoder->looping()); break;
+    default: break;
+  }
+  SetBack();
+  switch (command) {
+    case Command::kNextOrder: decoder->SkipOrders(1); break;
+    case Command::kPreviousOrder: decoder->SkipOrders(-1); break;
     case Command::kSeekBack: decoder->SeekSeconds(-kSeekSeconds); break;
     case Command::kSeekForward: decoder->SeekSeconds(kSeekSeconds); break;
     case Command::kRowBack: decoder->SeekRows(-1); break;
     case Command::kRowForward: decoder->SeekRows(1); break;
     case Command::kTempoDown: decoder->SetTempo(decoder->tempo() - kTempoStep); break;
     case Command::kTempoUp: decoder->SetTempo(decoder->tempo() + kTempoStep); break;
-    case Command::kPitchDown: decoder->SetPitch(decoder->pitch() - 1); break;
-    case Command::kPitchUp: decoder->SetPitch(decoder->pitch() + 1); break;
-    case Command::kLoop: decoder->SetLooping(!decoder->looping()); break;
     case Command::kRestart: decoder->Restart(); break;
     default: break;
   }

@@ -19,7 +19,7 @@
 namespace dmp {
 
 // How the play of one module ended, and so what comes next.
-enum class Ended { kNext, kPrevious, kQuit, kFailed, kNextSubsong, kPreviousSubsong };
+enum class Ended { kNext, kPrevious, kQuit, kFailed, kNextSubsong, kPreviousSubsong, kDeviceLost };
 
 class Transport {
  public:
@@ -39,8 +39,10 @@ class Transport {
 
   // Plays the loaded module to its end, or until `between` ends it.
   Ended Play(const Between& between);
+  // Opens the device again after it was lost; false with the reason.
+  bool Reopen(std::string& why);
   // True once the device has played out all it was given.
-  bool drained() const { return to_wav_ || device_.Drained(); }
+  bool drained() const { return to_wav_ || device_.Drained() || device_.Lost(); }
   // The sound keys: pause, volume, mute and solo, seeking, tempo, pitch,
   // loop, restart. Each is heard at once, whatever the buffer holds: the
   // sound queued behind the key is dropped and decoded again. `selected` is

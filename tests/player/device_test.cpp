@@ -48,6 +48,12 @@ class ScreenIo : public fixtures::HostIo {
     return true;
   }
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // Keys for another run, counted from its first frame.
+  void Rewind(std::vector<std::pair<size_t, uint16_t>> more) {
+    keys = std::move(more);
+    next_ = 0;
+    frames.clear();
+  }
 
  private:
   Page page_{};
@@ -567,6 +573,73 @@ TEST_F(DeviceViews, TheSampleSoundingIsHighlighted) {
   EXPECT_EQ(f[10 * 80 + 8] >> 8, 0x30);
   EXPECT_EQ(Text(f, 2, 9, 11), "S02  unused");
   EXPECT_EQ(f[9 * 80 + 8] >> 8, 0x1F);
+}
+
+// The files shown one after the other, each once per stretch.
+std::vector<std::string> FilesShown(const std::vector<Page>& frames) {
+  std::vector<std::string> files;
+  for (const Page& p : frames) {
+    std::string f = Text(p, 9, 2, 69);
+    f = f.substr(0, f.find_last_not_of(' ') + 1);
+    if (f.rfind("Reading", 0) == 0 || f.empty()) continue;
+    if (files.empty() || files.back() != f) files.push_back(f);
+  }
+  return files;
+}
+
+// Where next and previous lead, by the keys: within an archive, and back
+// into a module of several subsongs.
+TEST_F(Device, NextAndPreviousInTheQueue) {
+  struct Case {
+    const char* name;
+    const char* tail;
+    std::vector<std::pair<size_t, uint16_t>> keys;
+    std::vector<std::string> shown;
+    const char* last_format;  // what the header's format line holds at the end
+  };
+  Put("PACK.ZIP", modgen::Pack("zip", {{"A.MOD", fixtures::TestMod(12, 64)},
+                                       {"B.MOD", fixtures::TestMod(14, 64)},
+                                       {"C.MOD", fixtures::TestMod(16, 64)}}));
+  Put("TWO.MOD", fixtures::TwoSongMod());
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  const Case cases[] = {
+      {"n n p in an archive plays the second", " PACK.ZIP -T50",
+       {{4, 0x316E}, {8, 0x316E}, {12, 0x1970}, {18, 0x011B}},
+       {"PACK.ZIP > A.MOD", "PACK.ZIP > B.MOD", "PACK.ZIP > C.MOD", "PACK.ZIP > B.MOD"}, nullptr},
+      {"back from the next module lands on the last subsong", " TWO.MOD A.MOD -T50",
+       {{4, 0x316E}, {8, 0x316E}, {12, 0x1970}, {18, 0x011B}},
+       {"TWO.MOD", "A.MOD", "TWO.MOD"}, "subsong 2/2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    io.frames.clear();
+    io.Rewind(c.keys);
+    ASSERT_EQ(dmp::RunPlayer(c.tail, io), 0);
+    EXPECT_EQ(FilesShown(io.frames), c.shown);
+    if (c.last_format) {
+      ASSERT_FALSE(io.frames.empty());
+      EXPECT_NE(Text(io.frames.back(), 9, 4, 69).find(c.last_format), std::string::npos)
+          << Text(io.frames.back(), 9, 4, 69);
+    }
+  }
+}
+
+// The message area shows the newest three lines, and a long name is cut
+// from its start so that the reason stays in view.
+TEST_F(Device, TheMessageAreaKeepsTheNewestLinesAndTheirReasons) {
+  std::string tail;
+  for (int i = 1; i <= 5; ++i) tail += " GONE" + std::to_string(i) + ".MOD";
+  std::string long_name = "C:\\" + std::string(120, 'D') + "\\X.MOD";
+  Put("A.MOD", fixtures::TestMod(12, 64));
+  io.keys = {{6, 0x011B}};
+  ASSERT_EQ(dmp::RunPlayer(tail + " " + long_name + " A.MOD -T50", io), 0);
+  ASSERT_FALSE(io.frames.empty());
+  const Page& last = io.frames.back();
+  EXPECT_EQ(Text(last, 2, 20, 29), "Skipping GONE4.MOD: not found");
+  EXPECT_EQ(Text(last, 2, 21, 29), "Skipping GONE5.MOD: not found");
+  std::string cut = Text(last, 2, 22, 76);
+  EXPECT_EQ(cut.rfind("Skipping ...", 0), 0u) << cut;
+  EXPECT_NE(cut.find("DDD\\X.MOD: not found"), std::string::npos) << cut;
 }
 
 }  // namespace
