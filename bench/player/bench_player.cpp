@@ -323,6 +323,132 @@ void BM_LivePlay(benchmark::State& state) {
 }
 BENCHMARK(BM_LivePlay)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// From a player's start to its first sound at the sink: the sink's monitor
+// is recorded all along, and the first block with a sample above the
+// floor, as it arrives, ends the wait. The recorder's own delay is the same
+// for every player.
+class Recorder {
+ public:
+  explicit Recorder(const std::vector<std::string>& env) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::vector<std::string> args = {"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                                     "--latency-msec=5", "-d", "@DEFAULT_MONITOR@"};
+    std::vector<std::string> all;
+    for (char** e = environ; *e; ++e) all.push_back(*e);
+    for (const auto& e : env) all.push_back(e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : all) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "parec", &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    fd_ = out[0];
+  }
+  ~Recorder() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  // Reads what has come, and throws it away.
+  void Drain() {
+    char buf[65536];
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && read(fd_, buf, sizeof buf) > 0) {
+    }
+  }
+  // Seconds from `start` to the first block above the floor; -1 if none
+  // comes within `limit_s`.
+  double FirstSound(std::chrono::steady_clock::time_point start, double limit_s) {
+    int16_t buf[4096];
+    for (;;) {
+      double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (waited > limit_s) return -1;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return -1;
+      for (ssize_t i = 0; i < n / 2; ++i)
+        if (buf[i] > 256 || buf[i] < -256)
+          return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  bool up() const { return pid_ > 0 && fd_ >= 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+// Starts `args` and answers the seconds to its first sound; the player is
+// then stopped.
+double StartToSound(Recorder& recorder, const std::vector<std::string>& args, const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (const auto& e : extra) env.push_back(e);
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  recorder.Drain();
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, copy[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return -1;
+  posix_spawn_file_actions_destroy(&fa);
+  double took = recorder.FirstSound(start, 5.0);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return took;
+}
+
+void BM_StartToFirstSound(benchmark::State& state) {
+  SoundServer server;
+  if (!server.up()) {
+    state.SkipWithError("no PulseAudio daemon could be started");
+    return;
+  }
+  MakeLiveModule();
+  std::vector<std::string> env = server.Env();
+  Recorder recorder(env);
+  if (!recorder.up()) {
+    state.SkipWithError("parec could not record the sink");
+    return;
+  }
+  // The sink's first sound after the server starts comes late whoever
+  // plays it: one start is made and not counted.
+  StartToSound(recorder, {"xmp", "--quiet", "-d", "pulseaudio", "LIVE.MOD"}, env);
+  double dmp = 0, openmpt = 0, xmp = 0;
+  int n = 0;
+  for (auto _ : state) {
+    openmpt += StartToSound(recorder, {"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "LIVE.MOD"}, env);
+    xmp += StartToSound(recorder, {"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "LIVE.MOD"}, env);
+    dmp += StartToSound(recorder, {Player(), "LIVE.MOD", "-S44100", "-L", "-X"}, env);
+    ++n;
+  }
+  state.counters["dmp_ms"] = dmp / n * 1000;
+  state.counters["openmpt123_ms"] = openmpt / n * 1000;
+  state.counters["xmp_ms"] = xmp / n * 1000;
+}
+BENCHMARK(BM_StartToFirstSound)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
