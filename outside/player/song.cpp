@@ -98,11 +98,19 @@ std::vector<ChannelNow> Song::Channels(int pattern, int row, int channels) const
       if (!now.note.empty() && now.instrument != 0) break;
     }
     if (now.volume > 64) now.volume = 64;
-    if (have_interactive2_) now.panning = interactive2_.get_channel_panning(ext_, ch);
-    now.left = openmpt_module_get_current_channel_vu_left(mod_, ch);
-    now.right = openmpt_module_get_current_channel_vu_right(mod_, ch);
   }
+  Levels(out);
   return out;
+}
+
+void Song::Levels(std::vector<ChannelNow>& channels) const {
+  if (!mod_) return;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    int ch = static_cast<int>(i);
+    if (have_interactive2_) channels[i].panning = interactive2_.get_channel_panning(ext_, ch);
+    channels[i].left = openmpt_module_get_current_channel_vu_left(mod_, ch);
+    channels[i].right = openmpt_module_get_current_channel_vu_right(mod_, ch);
+  }
 }
 
 std::string SongMessage(openmpt_module_ext* ext) {

@@ -5,6 +5,7 @@
 
 #include <libopenmpt/libopenmpt_ext.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class Song {
   int Rows(int pattern) const;
   // Every channel at row `row` of `pattern`.
   std::vector<ChannelNow> Channels(int pattern, int row, int channels) const;
+  // Only how each sounds now (levels, panning), for channels read before.
+  void Levels(std::vector<ChannelNow>& channels) const;
   bool has_instruments() const;
 
  private:
@@ -38,6 +41,26 @@ class Song {
   openmpt_module_ext_interface_pattern_vis vis_{};
   openmpt_module_ext_interface_interactive2 interactive2_{};
   bool have_vis_ = false, have_interactive2_ = false;
+};
+
+// What the channels play, read from the pattern again only when the row
+// heard changes, and their levels at every frame.
+class ChannelsNowCache {
+ public:
+  const std::vector<ChannelNow>& Get(const Song& song, uint64_t serial, int pattern, int row, int channels) {
+    if (serial != serial_ || pattern != pattern_ || row != row_ || static_cast<int>(now_.size()) != channels) {
+      serial_ = serial, pattern_ = pattern, row_ = row;
+      now_ = song.Channels(pattern, row, channels);
+    } else {
+      song.Levels(now_);
+    }
+    return now_;
+  }
+
+ private:
+  uint64_t serial_ = 0;
+  int pattern_ = -1, row_ = -1;
+  std::vector<ChannelNow> now_;
 };
 
 // The song message the module itself holds, never libopenmpt's stand-in of

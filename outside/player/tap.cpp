@@ -1,14 +1,18 @@
 #include "tap.h"
 
+#include <algorithm>
+
 namespace dmp {
 
 void SoundTap::Add(const int16_t* stereo, int frames) {
   uint64_t size = ring_.size() / 2;
   if (size == 0) return;
-  for (int i = 0; i < frames; ++i) {
-    std::size_t at = static_cast<std::size_t>((total_ + static_cast<uint64_t>(i)) % size) * 2;
-    ring_[at] = stereo[2 * i];
-    ring_[at + 1] = stereo[2 * i + 1];
+  // In at most two runs: to the ring's end, and on from its start.
+  for (int done = 0; done < frames;) {
+    std::size_t at = static_cast<std::size_t>((total_ + static_cast<uint64_t>(done)) % size);
+    int run = std::min(frames - done, static_cast<int>(size - at));
+    std::copy(stereo + 2 * done, stereo + 2 * (done + run), ring_.begin() + static_cast<std::ptrdiff_t>(at * 2));
+    done += run;
   }
   total_ += static_cast<uint64_t>(frames > 0 ? frames : 0);
 }

@@ -62,7 +62,8 @@ class ChannelsView : public View {
     int lines = area.rows - 1;
     first_ = ScrollTo(first_, c.selected_channel, channels, lines);
     Song song(c.decoder->ext());
-    std::vector<ChannelNow> now = song.Channels(c.position->pattern, c.position->row, channels);
+    const std::vector<ChannelNow>& now =
+        cache_.Get(song, c.decoder->serial(), c.position->pattern, c.position->row, channels);
     bool instruments = song.has_instruments();
     const std::vector<std::string>& names = instruments ? c.info->instruments : c.info->samples;
 
@@ -103,6 +104,7 @@ class ChannelsView : public View {
 
  private:
   int first_ = 0;
+  ChannelsNowCache cache_;
 };
 
 }  // namespace

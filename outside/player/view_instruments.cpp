@@ -29,7 +29,8 @@ class InstrumentsView : public View {
     // that is heard.
     Song song(c.decoder->ext());
     std::set<int> sounding;
-    std::vector<ChannelNow> now = song.Channels(c.position->pattern, c.position->row, info.channels);
+    const std::vector<ChannelNow>& now =
+        cache_.Get(song, c.decoder->serial(), c.position->pattern, c.position->row, info.channels);
     for (int ch = 0; ch < static_cast<int>(now.size()); ++ch) {
       const ChannelNow& n = now[static_cast<size_t>(ch)];
       bool muted = ch < 32 && (c.muted >> ch & 1);
@@ -75,6 +76,7 @@ class InstrumentsView : public View {
   static constexpr float kHeard = 0.001f;
   int first_ = 0;
   int lines_ = 5;
+  ChannelsNowCache cache_;
 };
 
 }  // namespace
