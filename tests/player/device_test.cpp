@@ -391,6 +391,7 @@ TEST_F(DeviceViews, TheWholeScreenPatternShowsEightChannelsAndMoreThanTwelveRows
   Put("EIGHT.MOD", modgen::WriteMod(Busy(8)));
   io.keys = Script({0x1474, 0x2C7A}, 0, 0);  // t z
   io.keys.back().first = 40;
+  io.keys.insert(io.keys.end() - 1, {36, 0x2C7A});  // z again
   ASSERT_EQ(dmp::RunPlayer(" EIGHT.MOD -T50", io), 0);
   ASSERT_TRUE(UnderWay(io.frames));
   const Page& f = *UnderWay(io.frames);
@@ -413,8 +414,10 @@ TEST_F(DeviceViews, TheWholeScreenPatternShowsEightChannelsAndMoreThanTwelveRows
   }
   EXPECT_GE(rows, 12);
   EXPECT_GE(with_notes, 3);
-  // The list and the messages give way to the view.
+  // The list and the messages give way to the view, and come back.
   EXPECT_EQ(Text(f, 1, 14, 78).find("EIGHT.MOD"), std::string::npos);
+  EXPECT_NE(Text(io.frames.back(), 1, 14, 78).find("EIGHT.MOD"), std::string::npos);
+  EXPECT_EQ(io.frames.back()[13 * 80 + 1] & 0xFF, 0xC4);
 }
 
 TEST_F(DeviceViews, ThirtyTwoChannelsShowAsAMarkEach) {
