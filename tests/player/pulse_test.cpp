@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "outside/player/decoder.h"
+#include "outside/player/settings.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -304,6 +306,74 @@ TEST_F(Pulse, KeysAreHeardWithin50Ms) {
     EXPECT_LT(late_ms, 50) << "heard " << late_ms << " ms after the key";
     EXPECT_GT(late_ms, -20) << "before the key?";
   }
+}
+
+// The first note is heard from its first frame: the recording's start is
+// the module's own, as rendered without a device.
+TEST_F(Pulse, TheFirstNoteIsNotCut) {
+  std::vector<uint8_t> bytes = fixtures::TestMod(12, 64);
+  Put("A.MOD", bytes);
+  dmp::Decoder d;
+  dmp::Settings settings;
+  settings.rate = kRate;
+  settings.no_loop = true;
+  std::string why;
+  ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
+  std::vector<int16_t> rendered(2 * kRate / 10);
+  ASSERT_GT(d.Render(rendered.data(), kRate / 10), 0);
+  Recorder rec(server->address(), tree.path());
+  ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
+  TimedIo io;
+  io.keys = {{600, 0x011B}};
+  io.played_from = NowMs();
+  ASSERT_EQ(Run(io, " A.MOD -X -L"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  rec.Finish();
+  std::vector<int16_t> left = rec.Left();
+  size_t onset = SoundFrom(left, static_cast<size_t>(std::max(0.0, rec.FrameAt(io.played_from))));
+  size_t own = 0;
+  while (own < rendered.size() / 2 && std::abs(rendered[2 * own]) <= 200) ++own;
+  ASSERT_LT(onset + 2000, left.size());
+  double diff = 0, level = 0;
+  for (size_t i = 0; i < 2000; ++i) {
+    diff += std::abs(left[onset + i] - rendered[2 * (own + i)]);
+    level += std::abs(rendered[2 * (own + i)]);
+  }
+  EXPECT_LT(diff, level * 0.05) << "the recording begins as the module does";
+}
+
+// Twenty seconds with every core busy: the sound never breaks off.
+TEST_F(Pulse, NoUnderrunWithEveryCoreBusy) {
+  modgen::Song s;
+  s.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
+  s.AddPattern().at(0, 0) = {24, 1, 0, 0};
+  s.orders = {0, 0, 0, 0};
+  Put("LONG.MOD", modgen::WriteMod(s));
+  Recorder rec(server->address(), tree.path());
+  ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> load;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    load.emplace_back([&] {
+      volatile uint64_t x = 0;
+      while (busy.load(std::memory_order_relaxed)) x = x + 1;
+    });
+  TimedIo io;
+  io.keys = {{21000, 0x011B}};
+  io.played_from = NowMs();
+  int rc = Run(io, " LONG.MOD -X -L");
+  busy = false;
+  for (std::thread& t : load) t.join();
+  ASSERT_EQ(rc, 0);
+  rec.Finish();
+  std::vector<int16_t> left = rec.Left();
+  size_t onset = SoundFrom(left, static_cast<size_t>(std::max(0.0, rec.FrameAt(io.played_from))));
+  size_t end = static_cast<size_t>(std::max(0.0, rec.FrameAt(io.keys[0].taken_ms)));
+  ASSERT_LT(onset + 20u * kRate, end) << "twenty seconds recorded";
+  // A 1 kHz sine is near zero for a few frames at a time; a break in the
+  // stream is a run of them.
+  size_t gap = SilenceFrom(left, onset, 40);
+  EXPECT_GE(gap, onset + 20u * kRate) << "the sound broke off " << (gap - onset) * 1000.0 / kRate << " ms in";
 }
 
 // The server killed while a module plays: one line says so, nothing plays
