@@ -8,12 +8,17 @@ struct Form {
   int width;
 };
 // Note, instrument, volume and effect; note and instrument; note; a mark.
-constexpr Form kForms[] = {{CellForm::kFull, 15}, {CellForm::kNoteInstrument, 7}, {CellForm::kNote, 4},
+constexpr Form kForms[] = {{CellForm::kFull, 15},
+                           {CellForm::kNoteInstrument, 7},
+                           {CellForm::kNote, 4},
                            {CellForm::kMark, 2}};
 
-bool Fits(int channels, int width, int columns) { return channels * width - 1 <= columns; }
+bool Fits(int channels, int width, int columns) {
+  return channels * width - 1 <= columns;
+}
 
-void Field(const std::string& value, int width, CellPart part, std::string& text, std::vector<CellPart>& parts) {
+void Field(const std::string& value, int width, CellPart part, std::string& text,
+           std::vector<CellPart>& parts) {
   for (int i = 0; i < width; ++i) {
     bool have = !value.empty() && i < static_cast<int>(value.size());
     text += have ? value[static_cast<size_t>(i)] : '.';
@@ -35,7 +40,8 @@ CellLayout ChooseLayout(int channels, int columns) {
   return {CellForm::kMark, 1, shown < channels ? shown : channels};
 }
 
-void FormatCell(const PatternCell& c, CellForm form, int chars, std::string& text, std::vector<CellPart>& parts) {
+void FormatCell(const PatternCell& c, CellForm form, int chars, std::string& text,
+                std::vector<CellPart>& parts) {
   text.clear();
   parts.clear();
   switch (form) {
@@ -53,9 +59,7 @@ void FormatCell(const PatternCell& c, CellForm form, int chars, std::string& tex
       Gap(text, parts);
       Field(c.instrument, 2, CellPart::kInstrument, text, parts);
       break;
-    case CellForm::kNote:
-      Field(c.note, 3, CellPart::kNote, text, parts);
-      break;
+    case CellForm::kNote: Field(c.note, 3, CellPart::kNote, text, parts); break;
     case CellForm::kMark:
       // The note's letter where a note starts, a stop mark, else a dot in
       // the colour of the effect when there is one.

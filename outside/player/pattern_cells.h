@@ -31,6 +31,7 @@ CellLayout ChooseLayout(int channels, int columns);
 
 // The cell's text in `form`, `layout.width - 1` characters, with a part
 // for each character.
-void FormatCell(const PatternCell& cell, CellForm form, int chars, std::string& text, std::vector<CellPart>& parts);
+void FormatCell(const PatternCell& cell, CellForm form, int chars, std::string& text,
+                std::vector<CellPart>& parts);
 
 }  // namespace dmp

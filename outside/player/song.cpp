@@ -32,16 +32,23 @@ CellPart Kind(int type) {
 
 }  // namespace
 
-Song::Song(openmpt_module_ext* ext) : ext_(ext), mod_(ext ? openmpt_module_ext_get_module(ext) : nullptr) {
+Song::Song(openmpt_module_ext* ext)
+    : ext_(ext), mod_(ext ? openmpt_module_ext_get_module(ext) : nullptr) {
   if (!ext_) return;
-  have_vis_ = openmpt_module_ext_get_interface(ext_, LIBOPENMPT_EXT_C_INTERFACE_PATTERN_VIS, &vis_, sizeof vis_) != 0;
-  have_interactive2_ = openmpt_module_ext_get_interface(ext_, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE2, &interactive2_,
-                                                        sizeof interactive2_) != 0;
+  have_vis_ = openmpt_module_ext_get_interface(ext_, LIBOPENMPT_EXT_C_INTERFACE_PATTERN_VIS, &vis_,
+                                               sizeof vis_) != 0;
+  have_interactive2_ =
+      openmpt_module_ext_get_interface(ext_, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE2,
+                                       &interactive2_, sizeof interactive2_) != 0;
 }
 
-int Song::Rows(int pattern) const { return mod_ ? openmpt_module_get_pattern_num_rows(mod_, pattern) : 0; }
+int Song::Rows(int pattern) const {
+  return mod_ ? openmpt_module_get_pattern_num_rows(mod_, pattern) : 0;
+}
 
-bool Song::has_instruments() const { return mod_ && openmpt_module_get_num_instruments(mod_) > 0; }
+bool Song::has_instruments() const {
+  return mod_ && openmpt_module_get_num_instruments(mod_) > 0;
+}
 
 PatternCell Song::Cell(int pattern, int row, int channel) const {
   PatternCell c;
@@ -50,21 +57,26 @@ PatternCell Song::Cell(int pattern, int row, int channel) const {
     return openmpt_module_get_pattern_row_channel_command(mod_, pattern, row, channel, command);
   };
   auto text = [&](int command) {
-    return Owned(openmpt_module_format_pattern_row_channel_command(mod_, pattern, row, channel, command));
+    return Owned(
+        openmpt_module_format_pattern_row_channel_command(mod_, pattern, row, channel, command));
   };
   int note = raw(OPENMPT_MODULE_COMMAND_NOTE);
   if (note != 0) {
     c.note = text(OPENMPT_MODULE_COMMAND_NOTE);
     c.note_stop = note < kNoteFirst || note > kNoteLast;
   }
-  if (raw(OPENMPT_MODULE_COMMAND_INSTRUMENT) != 0) c.instrument = text(OPENMPT_MODULE_COMMAND_INSTRUMENT);
+  if (raw(OPENMPT_MODULE_COMMAND_INSTRUMENT) != 0)
+    c.instrument = text(OPENMPT_MODULE_COMMAND_INSTRUMENT);
   if (raw(OPENMPT_MODULE_COMMAND_VOLUMEEFFECT) != 0) {
     c.volume = text(OPENMPT_MODULE_COMMAND_VOLUMEEFFECT) + text(OPENMPT_MODULE_COMMAND_VOLUME);
-    if (have_vis_) c.volume_kind = Kind(vis_.get_pattern_row_channel_volume_effect_type(ext_, pattern, row, channel));
+    if (have_vis_)
+      c.volume_kind =
+          Kind(vis_.get_pattern_row_channel_volume_effect_type(ext_, pattern, row, channel));
   }
   if (raw(OPENMPT_MODULE_COMMAND_EFFECT) != 0) {
     c.effect = text(OPENMPT_MODULE_COMMAND_EFFECT) + text(OPENMPT_MODULE_COMMAND_PARAMETER);
-    if (have_vis_) c.effect_kind = Kind(vis_.get_pattern_row_channel_effect_type(ext_, pattern, row, channel));
+    if (have_vis_)
+      c.effect_kind = Kind(vis_.get_pattern_row_channel_effect_type(ext_, pattern, row, channel));
   }
   return c;
 }
@@ -79,7 +91,9 @@ std::vector<ChannelNow> Song::Channels(int pattern, int row, int channels) const
     // and the volume set with it or since.
     bool volume_known = false;
     for (int r = std::min(row, rows - 1); r >= 0; --r) {
-      auto raw = [&](int command) { return openmpt_module_get_pattern_row_channel_command(mod_, pattern, r, ch, command); };
+      auto raw = [&](int command) {
+        return openmpt_module_get_pattern_row_channel_command(mod_, pattern, r, ch, command);
+      };
       if (!volume_known) {
         if (raw(OPENMPT_MODULE_COMMAND_VOLUMEEFFECT) == kVolumeColumnVolume) {
           now.volume = raw(OPENMPT_MODULE_COMMAND_VOLUME);
@@ -93,7 +107,8 @@ std::vector<ChannelNow> Song::Channels(int pattern, int row, int channels) const
       int note = raw(OPENMPT_MODULE_COMMAND_NOTE);
       if (note != 0 && now.note.empty()) {
         if (note < kNoteFirst || note > kNoteLast) break;  // stopped: nothing sounds from before
-        now.note = Owned(openmpt_module_format_pattern_row_channel_command(mod_, pattern, r, ch, OPENMPT_MODULE_COMMAND_NOTE));
+        now.note = Owned(openmpt_module_format_pattern_row_channel_command(
+            mod_, pattern, r, ch, OPENMPT_MODULE_COMMAND_NOTE));
       }
       if (!now.note.empty() && now.instrument != 0) break;
     }

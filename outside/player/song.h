@@ -16,10 +16,10 @@ namespace dmp {
 // One channel as the channels view shows it: what the pattern last started
 // on it and how it sounds now.
 struct ChannelNow {
-  std::string note;    // "C-5", empty when none has played in the pattern
-  int instrument = 0;  // from 1; 0 when none
-  int volume = -1;     // 0 to 64 where the pattern set it, else -1
-  double panning = 0;  // -1 left to 1 right
+  std::string note;           // "C-5", empty when none has played in the pattern
+  int instrument = 0;         // from 1; 0 when none
+  int volume = -1;            // 0 to 64 where the pattern set it, else -1
+  double panning = 0;         // -1 left to 1 right
   float left = 0, right = 0;  // the level of each side, 0 to 1 and more
 };
 
@@ -47,8 +47,10 @@ class Song {
 // heard changes, and their levels at every frame.
 class ChannelsNowCache {
  public:
-  const std::vector<ChannelNow>& Get(const Song& song, uint64_t serial, int pattern, int row, int channels) {
-    if (serial != serial_ || pattern != pattern_ || row != row_ || static_cast<int>(now_.size()) != channels) {
+  const std::vector<ChannelNow>& Get(const Song& song, uint64_t serial, int pattern, int row,
+                                     int channels) {
+    if (serial != serial_ || pattern != pattern_ || row != row_ ||
+        static_cast<int>(now_.size()) != channels) {
       serial_ = serial, pattern_ = pattern, row_ = row;
       now_ = song.Channels(pattern, row, channels);
     } else {

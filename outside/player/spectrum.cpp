@@ -27,14 +27,17 @@ Spectrum::Spectrum(int size) : size_(size) {
   fft_ = kiss_fftr_alloc(size_, 0, nullptr, nullptr);
   window_.resize(static_cast<size_t>(size_));
   for (int i = 0; i < size_; ++i)
-    window_[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * i / (size_ - 1)));
+    window_[static_cast<size_t>(i)] =
+        static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * i / (size_ - 1)));
   in_.resize(static_cast<size_t>(size_));
   power_.resize(static_cast<size_t>(size_ / 2 + 1));
   bins_ = std::make_unique<Bins>();
   bins_->out.resize(power_.size());
 }
 
-Spectrum::~Spectrum() { kiss_fftr_free(fft_); }
+Spectrum::~Spectrum() {
+  kiss_fftr_free(fft_);
+}
 
 void Spectrum::Transform(const int16_t* stereo, int frames, int side) {
   int have = std::min(frames, size_);
@@ -42,7 +45,8 @@ void Spectrum::Transform(const int16_t* stereo, int frames, int side) {
   int pad = size_ - have;
   std::fill(in_.begin(), in_.begin() + pad, 0.0f);
   for (int i = 0; i < have; ++i)
-    in_[static_cast<size_t>(pad + i)] = from[2 * i + side] / 32768.0f * window_[static_cast<size_t>(pad + i)];
+    in_[static_cast<size_t>(pad + i)] =
+        from[2 * i + side] / 32768.0f * window_[static_cast<size_t>(pad + i)];
   std::vector<kiss_fft_cpx>& out = bins_->out;
   kiss_fftr(fft_, in_.data(), out.data());
   // A full-scale sine peaks at size/4 through the Hann window.
@@ -65,7 +69,9 @@ void Spectrum::Analyse(const int16_t* stereo, int frames, int rate, int bands, S
       // bin its middle falls in, so that the low end has no gaps.
       int lo = static_cast<int>(std::ceil(edges[static_cast<size_t>(b)] / bin_hz));
       int hi = static_cast<int>(std::ceil(edges[static_cast<size_t>(b + 1)] / bin_hz)) - 1;
-      if (hi < lo) lo = hi = static_cast<int>(std::lround(std::sqrt(edges[static_cast<size_t>(b)] * edges[static_cast<size_t>(b + 1)]) / bin_hz));
+      if (hi < lo)
+        lo = hi = static_cast<int>(std::lround(
+            std::sqrt(edges[static_cast<size_t>(b)] * edges[static_cast<size_t>(b + 1)]) / bin_hz));
       lo = std::clamp(lo, 0, size_ / 2);
       hi = std::clamp(hi, 0, size_ / 2);
       float best = 0;
@@ -74,7 +80,8 @@ void Spectrum::Analyse(const int16_t* stereo, int frames, int rate, int bands, S
     }
     int peak = 0;
     int have = std::min(frames, size_);
-    for (int i = frames - have; i < frames; ++i) peak = std::max(peak, std::abs(static_cast<int>(stereo[2 * i + side])));
+    for (int i = frames - have; i < frames; ++i)
+      peak = std::max(peak, std::abs(static_cast<int>(stereo[2 * i + side])));
     (side == 0 ? out.peak_left_db : out.peak_right_db) = Db(peak / 32768.0);
   }
 }

@@ -11,7 +11,8 @@ void SoundTap::Add(const int16_t* stereo, int frames) {
   for (int done = 0; done < frames;) {
     std::size_t at = static_cast<std::size_t>((total_ + static_cast<uint64_t>(done)) % size);
     int run = std::min(frames - done, static_cast<int>(size - at));
-    std::copy(stereo + 2 * done, stereo + 2 * (done + run), ring_.begin() + static_cast<std::ptrdiff_t>(at * 2));
+    std::copy(stereo + 2 * done, stereo + 2 * (done + run),
+              ring_.begin() + static_cast<std::ptrdiff_t>(at * 2));
     done += run;
   }
   total_ += static_cast<uint64_t>(frames > 0 ? frames : 0);

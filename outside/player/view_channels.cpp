@@ -15,8 +15,8 @@
 namespace dmp {
 namespace {
 
-constexpr int kBar = 17;          // columns of each side's level bar
-constexpr int kLeftBar = 43;      // the left bar grows left from its end
+constexpr int kBar = 17;      // columns of each side's level bar
+constexpr int kLeftBar = 43;  // the left bar grows left from its end
 constexpr int kDivider = kLeftBar + kBar;
 constexpr int kRightBar = kDivider + 1;
 constexpr int kHalves = kBar * 2;
@@ -109,6 +109,8 @@ class ChannelsView : public View {
 
 }  // namespace
 
-std::unique_ptr<View> MakeChannelsView() { return std::make_unique<ChannelsView>(); }
+std::unique_ptr<View> MakeChannelsView() {
+  return std::make_unique<ChannelsView>();
+}
 
 }  // namespace dmp

@@ -34,21 +34,24 @@ class InstrumentsView : public View {
     for (int ch = 0; ch < static_cast<int>(now.size()); ++ch) {
       const ChannelNow& n = now[static_cast<size_t>(ch)];
       bool muted = ch < 32 && (c.muted >> ch & 1);
-      if (n.instrument > 0 && !muted && (n.left > kHeard || n.right > kHeard)) sounding.insert(n.instrument);
+      if (n.instrument > 0 && !muted && (n.left > kHeard || n.right > kHeard))
+        sounding.insert(n.instrument);
     }
     bool instruments = !info.instruments.empty();
-    std::string head = instruments ? std::to_string(info.instruments.size()) + " instruments, " : "";
+    std::string head =
+        instruments ? std::to_string(info.instruments.size()) + " instruments, " : "";
     head += std::to_string(info.samples.size()) + " samples";
     if (total > lines)
-      head += "   " + std::to_string(first_ + 1) + "-" + std::to_string(std::min(total, first_ + lines)) + " of " +
-              std::to_string(total);
+      head += "   " + std::to_string(first_ + 1) + "-" +
+              std::to_string(std::min(total, first_ + lines)) + " of " + std::to_string(total);
     Text(cells, 2, area.top, head, kLabel, 76);
     for (int i = 0; i < lines; ++i) {
       int index = first_ + i, row = area.top + 1 + i;
       for (int col = 1; col < 79; ++col) Put(cells, col, row, ' ', kWindow);
       if (index >= total) continue;
       bool is_instrument = index < static_cast<int>(info.instruments.size());
-      int number = is_instrument ? index + 1 : index - static_cast<int>(info.instruments.size()) + 1;
+      int number =
+          is_instrument ? index + 1 : index - static_cast<int>(info.instruments.size()) + 1;
       const std::string& name = is_instrument ? info.instruments[static_cast<size_t>(number - 1)]
                                               : info.samples[static_cast<size_t>(number - 1)];
       // In a module of instruments the pattern names instruments, so only
@@ -68,7 +71,9 @@ class InstrumentsView : public View {
   bool Key(uint16_t key, const ViewContext& c) override {
     int step = UpDownKey(key);
     if (step == 0 || !c.info) return false;
-    first_ = ScrollBy(first_, step, static_cast<int>(c.info->instruments.size() + c.info->samples.size()), lines_);
+    first_ =
+        ScrollBy(first_, step,
+                 static_cast<int>(c.info->instruments.size() + c.info->samples.size()), lines_);
     return true;
   }
 
@@ -81,6 +86,8 @@ class InstrumentsView : public View {
 
 }  // namespace
 
-std::unique_ptr<View> MakeInstrumentsView() { return std::make_unique<InstrumentsView>(); }
+std::unique_ptr<View> MakeInstrumentsView() {
+  return std::make_unique<InstrumentsView>();
+}
 
 }  // namespace dmp

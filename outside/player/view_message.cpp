@@ -29,7 +29,8 @@ class MessageView : public View {
     for (int i = 0; i < area.rows; ++i) {
       int row = area.top + i;
       for (int col = 1; col < 79; ++col) Put(cells, col, row, ' ', kWindow);
-      if (first_ + i < total) Glyphs(cells, 2, row, lines_[static_cast<size_t>(first_ + i)], kWindow, kWidth);
+      if (first_ + i < total)
+        Glyphs(cells, 2, row, lines_[static_cast<size_t>(first_ + i)], kWindow, kWidth);
     }
     if (lines_.empty()) Text(cells, 2, area.top, "No song message", kLabel, kWidth);
     if (first_ > 0) Put(cells, 78, area.top, 0x18, kLabel);
@@ -51,6 +52,8 @@ class MessageView : public View {
 
 }  // namespace
 
-std::unique_ptr<View> MakeMessageView() { return std::make_unique<MessageView>(); }
+std::unique_ptr<View> MakeMessageView() {
+  return std::make_unique<MessageView>();
+}
 
 }  // namespace dmp

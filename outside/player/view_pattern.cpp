@@ -50,10 +50,13 @@ class PatternView : public View {
       bool muted = ch < 32 && (c.muted >> ch & 1);
       uint8_t attr = ch == c.selected_channel ? kHighlight : muted ? kMutedMark : kLabel;
       std::string head = std::to_string(ch + 1);
-      if (layout.width <= 2) head = std::string(1, static_cast<char>('0' + (ch + 1) % 10));
-      else if (layout.width >= 7) head = (layout.width >= 15 ? "Channel " : "Ch") + head;
+      if (layout.width <= 2)
+        head = std::string(1, static_cast<char>('0' + (ch + 1) % 10));
+      else if (layout.width >= 7)
+        head = (layout.width >= 15 ? "Channel " : "Ch") + head;
       if (muted && layout.width >= 15) head += " muted";
-      Text(cells, kFirstColumn + k * layout.width, area.top, head, attr, std::max(1, layout.width - 1));
+      Text(cells, kFirstColumn + k * layout.width, area.top, head, attr,
+           std::max(1, layout.width - 1));
     }
     if (first_ > 0) Put(cells, 1, area.top, 0x11, kLabel);
     if (first_ + layout.shown < channels) Put(cells, 78, area.top, 0x10, kLabel);
@@ -76,13 +79,15 @@ class PatternView : public View {
       if (playing) Put(cells, 4, screen_row, 0x10, kHighlight);
       for (int k = 0; k < layout.shown && first_ + k < channels; ++k) {
         int col = kFirstColumn + k * layout.width;
-        const PatternCell& cell = cells_[static_cast<size_t>(row) * static_cast<size_t>(channels) + static_cast<size_t>(first_ + k)];
+        const PatternCell& cell = cells_[static_cast<size_t>(row) * static_cast<size_t>(channels) +
+                                         static_cast<size_t>(first_ + k)];
         int chars = layout.width > 1 ? layout.width - 1 : 1;
         FormatCell(cell, layout.form, chars, text, parts);
         for (int j = 0; j < chars; ++j)
           Put(cells, col + j, screen_row, static_cast<uint8_t>(text[static_cast<size_t>(j)]),
               PartColour(parts[static_cast<size_t>(j)], playing));
-        if (layout.width >= 4 && k + 1 < layout.shown) Put(cells, col + chars, screen_row, 0xB3, playing ? 0x30 : 0x13);
+        if (layout.width >= 4 && k + 1 < layout.shown)
+          Put(cells, col + chars, screen_row, 0xB3, playing ? 0x30 : 0x13);
       }
     }
   }
@@ -92,7 +97,8 @@ class PatternView : public View {
     if (arrow == 0 || !c.info) return false;
     CellLayout layout = ChooseLayout(c.info->channels, kColumns);
     if (layout.shown >= c.info->channels) return false;
-    first_ = ScrollBy(first_, arrow * std::max(1, layout.shown / 2), c.info->channels, layout.shown);
+    first_ =
+        ScrollBy(first_, arrow * std::max(1, layout.shown / 2), c.info->channels, layout.shown);
     return true;
   }
 
@@ -109,7 +115,8 @@ class PatternView : public View {
     cells_.assign(rows_ * static_cast<size_t>(std::max(0, channels)), PatternCell{});
     for (size_t r = 0; r < rows_; ++r)
       for (int ch = 0; ch < channels; ++ch)
-        cells_[r * static_cast<size_t>(channels) + static_cast<size_t>(ch)] = song.Cell(pattern_, static_cast<int>(r), ch);
+        cells_[r * static_cast<size_t>(channels) + static_cast<size_t>(ch)] =
+            song.Cell(pattern_, static_cast<int>(r), ch);
   }
 
   int first_ = 0;  // the leftmost channel shown
@@ -122,6 +129,8 @@ class PatternView : public View {
 
 }  // namespace
 
-std::unique_ptr<View> MakePatternView() { return std::make_unique<PatternView>(); }
+std::unique_ptr<View> MakePatternView() {
+  return std::make_unique<PatternView>();
+}
 
 }  // namespace dmp

@@ -32,8 +32,10 @@ void Peak(uint16_t* cells, int col, int row, const char* side, float db) {
   for (int i = 0; i < kMeter; ++i)
     Put(cells, col + 2 + i, row, i < lit ? 0xDB : 0xB0, i < lit ? Colour(i, kMeter) : 0x17);
   char figure[16];
-  if (db <= kSpectrumFloorDb) std::snprintf(figure, sizeof figure, "  -inf dB");
-  else std::snprintf(figure, sizeof figure, "%6.1f dB", static_cast<double>(db));
+  if (db <= kSpectrumFloorDb)
+    std::snprintf(figure, sizeof figure, "  -inf dB");
+  else
+    std::snprintf(figure, sizeof figure, "%6.1f dB", static_cast<double>(db));
   Text(cells, col + 3 + kMeter, row, figure, kWindow, 9);
 }
 
@@ -61,7 +63,8 @@ class SpectrumView : public View {
         int h = HalfRows(levels[static_cast<size_t>(b)], kFloorDb, halves);
         for (int r = 0; r < rows; ++r) {
           int lit = std::clamp(h - 2 * r, 0, 2);
-          if (lit) Put(cells, left + b, foot - r, lit == 2 ? 0xDB : 0xDC, Colour(2 * r + lit - 1, halves));
+          if (lit)
+            Put(cells, left + b, foot - r, lit == 2 ? 0xDB : 0xDC, Colour(2 * r + lit - 1, halves));
         }
       }
     }
@@ -74,6 +77,8 @@ class SpectrumView : public View {
 
 }  // namespace
 
-std::unique_ptr<View> MakeSpectrumView() { return std::make_unique<SpectrumView>(); }
+std::unique_ptr<View> MakeSpectrumView() {
+  return std::make_unique<SpectrumView>();
+}
 
 }  // namespace dmp

@@ -25,12 +25,15 @@ using dmp::CellPart;
 
 // Interleaved stereo: a sine of `left_hz` on the left and `right_hz` on the
 // right (0 for silence), at `amplitude` of full scale.
-std::vector<int16_t> Sines(double left_hz, double right_hz, int rate, int frames, double amplitude = 0.5) {
+std::vector<int16_t> Sines(double left_hz, double right_hz, int rate, int frames,
+                           double amplitude = 0.5) {
   std::vector<int16_t> v(static_cast<size_t>(frames) * 2);
   for (int i = 0; i < frames; ++i) {
     double t = static_cast<double>(i) / rate;
-    v[2 * static_cast<size_t>(i)] = static_cast<int16_t>(left_hz > 0 ? amplitude * 32767 * std::sin(2 * M_PI * left_hz * t) : 0);
-    v[2 * static_cast<size_t>(i) + 1] = static_cast<int16_t>(right_hz > 0 ? amplitude * 32767 * std::sin(2 * M_PI * right_hz * t) : 0);
+    v[2 * static_cast<size_t>(i)] = static_cast<int16_t>(
+        left_hz > 0 ? amplitude * 32767 * std::sin(2 * M_PI * left_hz * t) : 0);
+    v[2 * static_cast<size_t>(i) + 1] = static_cast<int16_t>(
+        right_hz > 0 ? amplitude * 32767 * std::sin(2 * M_PI * right_hz * t) : 0);
   }
   return v;
 }
@@ -69,8 +72,12 @@ TEST(Spectrum, LeftAndRightApartAndAtAnyRate) {
     spectrum.Analyse(s.data(), 3000, rate, 30, out);
     std::vector<double> edges = dmp::BandEdges(30, rate);
     int l = dmp::PeakBand(out.left), r = dmp::PeakBand(out.right);
-    EXPECT_TRUE(edges[static_cast<size_t>(l)] <= 300 * 1.01 && 300 <= edges[static_cast<size_t>(l) + 1] * 1.01) << rate;
-    EXPECT_TRUE(edges[static_cast<size_t>(r)] <= 2500 * 1.01 && 2500 <= edges[static_cast<size_t>(r) + 1] * 1.01) << rate;
+    EXPECT_TRUE(edges[static_cast<size_t>(l)] <= 300 * 1.01 &&
+                300 <= edges[static_cast<size_t>(l) + 1] * 1.01)
+        << rate;
+    EXPECT_TRUE(edges[static_cast<size_t>(r)] <= 2500 * 1.01 &&
+                2500 <= edges[static_cast<size_t>(r) + 1] * 1.01)
+        << rate;
     EXPECT_LE(edges.back(), rate / 2.0 + 1e-6);
   }
   // Fewer frames than a transform: the rest is silence, not old data.
@@ -99,13 +106,20 @@ TEST(PatternCells, TheWidestFormThatShowsEveryChannel) {
     int width, shown;
   };
   const Case cases[] = {
-      {1, 74, CellForm::kFull, 15, 1},           {5, 74, CellForm::kFull, 15, 5},
-      {6, 74, CellForm::kNoteInstrument, 7, 6},  {8, 74, CellForm::kNoteInstrument, 7, 8},
-      {10, 74, CellForm::kNoteInstrument, 7, 10}, {11, 74, CellForm::kNote, 4, 11},
-      {18, 74, CellForm::kNote, 4, 18},          {19, 74, CellForm::kMark, 2, 19},
-      {32, 74, CellForm::kMark, 2, 32},          {37, 74, CellForm::kMark, 2, 37},
-      {38, 74, CellForm::kMark, 1, 38},          {74, 74, CellForm::kMark, 1, 74},
-      {100, 74, CellForm::kMark, 1, 74},         {8, 40, CellForm::kNote, 4, 8},
+      {1, 74, CellForm::kFull, 15, 1},
+      {5, 74, CellForm::kFull, 15, 5},
+      {6, 74, CellForm::kNoteInstrument, 7, 6},
+      {8, 74, CellForm::kNoteInstrument, 7, 8},
+      {10, 74, CellForm::kNoteInstrument, 7, 10},
+      {11, 74, CellForm::kNote, 4, 11},
+      {18, 74, CellForm::kNote, 4, 18},
+      {19, 74, CellForm::kMark, 2, 19},
+      {32, 74, CellForm::kMark, 2, 32},
+      {37, 74, CellForm::kMark, 2, 37},
+      {38, 74, CellForm::kMark, 1, 38},
+      {74, 74, CellForm::kMark, 1, 74},
+      {100, 74, CellForm::kMark, 1, 74},
+      {8, 40, CellForm::kNote, 4, 8},
   };
   for (const Case& c : cases) {
     dmp::CellLayout l = dmp::ChooseLayout(c.channels, c.columns);
@@ -158,15 +172,18 @@ TEST(Scroll, MovesAndFollows) {
   struct Case {
     int first, delta, total, visible, want;
   };
-  const Case by[] = {{0, 1, 60, 16, 1}, {0, -1, 60, 16, 0}, {44, 1, 60, 16, 44}, {40, 100, 60, 16, 44},
-                     {0, 5, 10, 16, 0}, {50, 0, 60, 16, 44}};
-  for (const Case& c : by) EXPECT_EQ(dmp::ScrollBy(c.first, c.delta, c.total, c.visible), c.want) << c.first << "+" << c.delta;
+  const Case by[] = {{0, 1, 60, 16, 1},     {0, -1, 60, 16, 0}, {44, 1, 60, 16, 44},
+                     {40, 100, 60, 16, 44}, {0, 5, 10, 16, 0},  {50, 0, 60, 16, 44}};
+  for (const Case& c : by)
+    EXPECT_EQ(dmp::ScrollBy(c.first, c.delta, c.total, c.visible), c.want)
+        << c.first << "+" << c.delta;
   struct To {
     int first, selected, total, visible, want;
   };
-  const To to[] = {{0, 5, 32, 10, 0}, {0, 10, 32, 10, 1}, {0, 31, 32, 10, 22}, {20, 3, 32, 10, 3}, {5, 8, 32, 10, 5},
-                   {0, 0, 0, 10, 0}};
-  for (const To& c : to) EXPECT_EQ(dmp::ScrollTo(c.first, c.selected, c.total, c.visible), c.want) << c.selected;
+  const To to[] = {{0, 5, 32, 10, 0},  {0, 10, 32, 10, 1}, {0, 31, 32, 10, 22},
+                   {20, 3, 32, 10, 3}, {5, 8, 32, 10, 5},  {0, 0, 0, 10, 0}};
+  for (const To& c : to)
+    EXPECT_EQ(dmp::ScrollTo(c.first, c.selected, c.total, c.visible), c.want) << c.selected;
 }
 
 TEST(Message, LinesAsTheTextEndsThemAndBrokenAtBlanks) {
@@ -188,7 +205,8 @@ TEST(Message, LinesAsTheTextEndsThemAndBrokenAtBlanks) {
 TEST(SoundTap, AWindowOfWhatWasAddedLast) {
   dmp::SoundTap tap(8);
   std::vector<int16_t> frames;
-  for (int i = 1; i <= 12; ++i) frames.insert(frames.end(), {static_cast<int16_t>(i), static_cast<int16_t>(-i)});
+  for (int i = 1; i <= 12; ++i)
+    frames.insert(frames.end(), {static_cast<int16_t>(i), static_cast<int16_t>(-i)});
   tap.Add(frames.data(), 5);
   tap.Add(frames.data() + 10, 7);  // 12 in all; the ring keeps 5 to 12
   EXPECT_EQ(tap.total(), 12u);
@@ -208,8 +226,9 @@ TEST(SoundTap, AWindowOfWhatWasAddedLast) {
 struct Module {
   openmpt_module_ext* ext = nullptr;
   explicit Module(const std::vector<uint8_t>& bytes) {
-    ext = openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
-                                                openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+    ext = openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                                nullptr, openmpt_error_func_ignore, nullptr,
+                                                nullptr, nullptr, nullptr);
   }
   ~Module() {
     if (ext) openmpt_module_ext_destroy(ext);
@@ -238,8 +257,9 @@ TEST(Song, CellsWithTheirEffectsKinds) {
     std::string effect;
     CellPart kind;
   };
-  const Case cases[] = {{0, "104", CellPart::kPitch},   {1, "A04", CellPart::kVolume}, {2, "880", CellPart::kPanning},
-                        {3, "F06", CellPart::kTiming},  {4, "910", CellPart::kOther},  {5, "C20", CellPart::kVolume}};
+  const Case cases[] = {{0, "104", CellPart::kPitch},   {1, "A04", CellPart::kVolume},
+                        {2, "880", CellPart::kPanning}, {3, "F06", CellPart::kTiming},
+                        {4, "910", CellPart::kOther},   {5, "C20", CellPart::kVolume}};
   for (const Case& c : cases) {
     dmp::PatternCell cell = song.Cell(0, c.row, 0);
     EXPECT_EQ(cell.effect, c.effect) << c.row;
@@ -323,8 +343,8 @@ TEST(PatternView, LeftAndRightScrollOnlyWhatDoesNotFit) {
     uint16_t key;
     bool taken;
   };
-  const Case cases[] = {{8, 0x4D00, false}, {64, 0x4D00, false}, {74, 0x4B00, false},
-                        {100, 0x4D00, true}, {100, 0x4B00, true},  {100, 0x316E, false}};
+  const Case cases[] = {{8, 0x4D00, false},  {64, 0x4D00, false}, {74, 0x4B00, false},
+                        {100, 0x4D00, true}, {100, 0x4B00, true}, {100, 0x316E, false}};
   for (const Case& c : cases) {
     info.channels = c.channels;
     EXPECT_EQ(view->Key(c.key, context), c.taken) << c.channels << " " << std::hex << c.key;

@@ -7,7 +7,9 @@
 namespace modgen {
 namespace {
 
-void Put8(std::vector<uint8_t>& out, int v) { out.push_back(static_cast<uint8_t>(v)); }
+void Put8(std::vector<uint8_t>& out, int v) {
+  out.push_back(static_cast<uint8_t>(v));
+}
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   Put8(out, static_cast<int>(v & 0xFF));
   Put8(out, static_cast<int>(v >> 8 & 0xFF));
@@ -27,7 +29,9 @@ void PutText(std::vector<uint8_t>& out, const std::string& s, size_t width) {
 void Effect(const Cell& c, int& command, int& param, int& volume) {
   command = 0, param = 0, volume = -1;
   switch (c.effect) {
-    case 0x0: if (c.param) command = 'J' - '@', param = c.param; break;
+    case 0x0:
+      if (c.param) command = 'J' - '@', param = c.param;
+      break;
     case 0x1: command = 'F' - '@', param = std::min(c.param, 0xDF); break;
     case 0x2: command = 'E' - '@', param = std::min(c.param, 0xDF); break;
     case 0x3: command = 'G' - '@', param = c.param; break;
