@@ -1,6 +1,7 @@
-// Renders the same modules to WAV with DMP.EXE and with openmpt123 in the
-// same run, and reports each one's CPU time (of the child processes) and
-// their ratio, at each of the player's two interpolations.
+// Renders the same modules to WAV with DMP.EXE, openmpt123 and xmp in the
+// same run, and reports each one's CPU time (of the child processes) per
+// second of music and the ratios, at each of the player's two
+// interpolations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -109,20 +110,38 @@ double Theirs(bool quality) {
              {});
 }
 
+// xmp has no 8-tap filter: its spline is the nearest to it.
+double Xmp(bool quality) {
+  return Run({"xmp", "--quiet", "--nocmd", "-f", "44100", "-i", quality ? "spline" : "linear", "-o",
+              g_dir + "/xmp.raw", "B0.MOD", "B1.MOD"},
+             {});
+}
+
+// Both modules: 8 patterns played four times each, 64 rows at speed 6, 125 BPM.
+constexpr double kMusicSeconds = 2 * 32 * 64 * 6 * 0.02;
+
 void Compare(benchmark::State& state, bool quality) {
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, xmp = 0;
+  bool have_xmp = true;
   for (auto _ : state) {
-    double a = Ours(quality), b = Theirs(quality);
+    double a = Ours(quality), b = Theirs(quality), c = Xmp(quality);
     if (a < 0 || b < 0) {
       state.SkipWithError(a < 0 ? "DMP.EXE failed" : "openmpt123 failed");
       return;
     }
     ours += a;
     theirs += b;
+    if (c < 0) have_xmp = false;
+    xmp += c;
   }
-  state.counters["dmp_cpu_s"] = ours / static_cast<double>(state.iterations());
-  state.counters["openmpt123_cpu_s"] = theirs / static_cast<double>(state.iterations());
+  double n = static_cast<double>(state.iterations());
+  state.counters["dmp_cpu_ms_per_music_s"] = ours / n / kMusicSeconds * 1000;
+  state.counters["openmpt123_cpu_ms_per_music_s"] = theirs / n / kMusicSeconds * 1000;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  if (have_xmp) {
+    state.counters["xmp_cpu_ms_per_music_s"] = xmp / n / kMusicSeconds * 1000;
+    state.counters["ratio_to_xmp"] = xmp > 0 ? ours / xmp : 0;
+  }
 }
 
 void BM_RenderQuality(benchmark::State& state) {

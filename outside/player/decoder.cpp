@@ -105,7 +105,6 @@ bool Decoder::Load(const std::vector<uint8_t>& bytes, const Settings& settings, 
   info_ = ModuleInfo{};
   info_.subsongs = std::max(1, openmpt_module_get_num_subsongs(mod_));
   info_.subsong = std::clamp(subsong, 0, info_.subsongs - 1);
-  info_.orders = openmpt_module_get_num_orders(mod_);
   // A subsong's orders run from its start to the next subsong's start (or
   // the end of the list): libopenmpt tells where each begins.
   std::vector<int> starts;
@@ -114,6 +113,7 @@ bool Decoder::Load(const std::vector<uint8_t>& bytes, const Settings& settings, 
     starts.push_back(openmpt_module_get_current_order(mod_));
   }
   if (info_.subsongs > 1) openmpt_module_select_subsong(mod_, info_.subsong);
+  info_.orders = openmpt_module_get_num_orders(mod_);  // of the subsong's sequence
   start_order_ = openmpt_module_get_current_order(mod_);
   start_row_ = openmpt_module_get_current_row(mod_);
   info_.first_order = start_order_;

@@ -107,8 +107,11 @@ void Transport::SetBack() {
   size_t first = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0;
   for (size_t i = first; i < snap_count_; ++i) {
     const Snap& snap = snaps_[i % snaps_.size()];
+    uint64_t written = device_.Written();
     if (snap.at < device_.Consumed() || !device_.TruncateTo(snap.at)) continue;
     tap_.TruncateTo(snap.at / static_cast<uint64_t>(FrameBytes(settings_.eight_bit)));
+    // What was dropped is decoded again: it counts as music once.
+    music_seconds_ -= static_cast<double>(written - snap.at) / FrameBytes(settings_.eight_bit) / settings_.rate;
     decoder_->Rewind(snap.mark);
     snap_count_ = i + 1;
     return;
