@@ -380,7 +380,7 @@ modgen::Song Busy(int channels) {
 const Page* UnderWay(const std::vector<Page>& frames) {
   for (const Page& f : frames)
     if (std::isdigit(static_cast<unsigned char>(Text(f, 3, 8, 1)[0])) &&
-        (Text(f, 5, 7, 1) == "1" || Text(f, 5, 7, 3) == "Ch1") && (f[13 * 80 + 1] & 0xFF) != 0xC4)
+        (Text(f, 5, 7, 1) == "1" || Text(f, 5, 7, 3) == "Ch1" || Text(f, 5, 7, 9) == "Channel 1") && (f[13 * 80 + 1] & 0xFF) != 0xC4)
       return &f;
   return nullptr;
 }
@@ -558,6 +558,37 @@ TEST_F(DeviceViews, ChannelsOneALineEveryOneReachable) {
   const Page& last = io.frames.back();
   EXPECT_EQ(Text(last, 1, 22, 4), "\x10 32");
   EXPECT_EQ(last[22 * 80 + 3] >> 8, 0x30);
+}
+
+// Each effect in the colour of its kind, as libopenmpt tells the kinds.
+TEST_F(DeviceViews, EffectsAreColouredByKind) {
+  modgen::Song s = Busy(4);
+  for (int r = 1; r < modgen::kRows; r += 4) {
+    s.patterns[0].at(r, 0) = {modgen::kNoNote, 0, 0x1, 0x01};  // pitch
+    s.patterns[0].at(r, 1) = {modgen::kNoNote, 0, 0xA, 0x01};  // volume
+    s.patterns[0].at(r, 2) = {modgen::kNoNote, 0, 0x8, 0x80};  // panning
+    s.patterns[0].at(r, 3) = {modgen::kNoNote, 0, 0xF, 0x01};  // timing
+  }
+  Put("FX.MOD", modgen::WriteMod(s));
+  io.keys = Script({0x1474, 0x2C7A}, 0, 0);
+  io.keys.back().first = 40;
+  ASSERT_EQ(dmp::RunPlayer(" FX.MOD -T50", io), 0);
+  ASSERT_TRUE(UnderWay(io.frames));
+  const Page& f = *UnderWay(io.frames);
+  const uint8_t colours[] = {0x1A, 0x1B, 0x1D, 0x1E};
+  int checked = 0;
+  for (int r = 8; r < 23; ++r) {
+    std::string line = Text(f, 0, r, 80);
+    bool playing = (f[static_cast<size_t>(r * 80 + 4)] & 0xFF) == 0x10;
+    if (playing || line.substr(1, 3) == "   " || std::atoi(line.substr(1, 3).c_str()) % 4 != 1) continue;
+    ++checked;
+    for (int ch = 0; ch < 4; ++ch) {
+      size_t effect = static_cast<size_t>(r * 80 + 5 + ch * 15 + 11);
+      EXPECT_NE(f[effect] & 0xFF, '.') << line;
+      EXPECT_EQ(f[effect] >> 8, colours[ch]) << "channel " << ch + 1 << ": " << line;
+    }
+  }
+  EXPECT_GE(checked, 2);
 }
 
 // The sample that sounds is highlighted; one that does not is not.
