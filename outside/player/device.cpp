@@ -9,9 +9,6 @@ namespace dmp {
 
 bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why) {
   Close();
-  // The thread that feeds the sound system runs before everything else
-  // where the system allows it, so that a busy machine does not starve it.
-  SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
     return false;
