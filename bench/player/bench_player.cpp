@@ -1,10 +1,15 @@
-// Renders the same modules to WAV with DMP.EXE and with openmpt123 in the
-// same run, and reports each one's CPU time (of the child processes) and
-// their ratio, at each of the player's two interpolations.
+// Renders the same modules to WAV with DMP.EXE, openmpt123 and xmp in the
+// same run, and reports each one's CPU time (of the child processes) per
+// second of music and the ratios, at each of the player's two
+// interpolations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modgen.h"
@@ -104,20 +110,38 @@ double Theirs(bool quality) {
              {});
 }
 
+// xmp has no 8-tap filter: its spline is the nearest to it.
+double Xmp(bool quality) {
+  return Run({"xmp", "--quiet", "--nocmd", "-f", "44100", "-i", quality ? "spline" : "linear", "-o",
+              g_dir + "/xmp.raw", "B0.MOD", "B1.MOD"},
+             {});
+}
+
+// Both modules: 8 patterns played four times each, 64 rows at speed 6, 125 BPM.
+constexpr double kMusicSeconds = 2 * 32 * 64 * 6 * 0.02;
+
 void Compare(benchmark::State& state, bool quality) {
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, xmp = 0;
+  bool have_xmp = true;
   for (auto _ : state) {
-    double a = Ours(quality), b = Theirs(quality);
+    double a = Ours(quality), b = Theirs(quality), c = Xmp(quality);
     if (a < 0 || b < 0) {
       state.SkipWithError(a < 0 ? "DMP.EXE failed" : "openmpt123 failed");
       return;
     }
     ours += a;
     theirs += b;
+    if (c < 0) have_xmp = false;
+    xmp += c;
   }
-  state.counters["dmp_cpu_s"] = ours / static_cast<double>(state.iterations());
-  state.counters["openmpt123_cpu_s"] = theirs / static_cast<double>(state.iterations());
+  double n = static_cast<double>(state.iterations());
+  state.counters["dmp_cpu_ms_per_music_s"] = ours / n / kMusicSeconds * 1000;
+  state.counters["openmpt123_cpu_ms_per_music_s"] = theirs / n / kMusicSeconds * 1000;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  if (have_xmp) {
+    state.counters["xmp_cpu_ms_per_music_s"] = xmp / n / kMusicSeconds * 1000;
+    state.counters["ratio_to_xmp"] = xmp > 0 ? ours / xmp : 0;
+  }
 }
 
 void BM_RenderQuality(benchmark::State& state) {
@@ -165,6 +189,284 @@ void BM_RealTimePlayback(benchmark::State& state) {
   state.counters["cpu_ms_per_music_s"] = cpu / n / music_s * 1000;
 }
 BENCHMARK(BM_RealTimePlayback)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Real-time play through a sound server, as a listener has it: a PulseAudio
+// daemon of the benchmark's own with a null sink, on a socket in the
+// scratch directory, played into by the player in a terminal (its levels
+// view, its spectrum view), by the player with no screen, by openmpt123 and
+// by xmp, one after the other; the CPU each uses per second of music.
+class SoundServer {
+ public:
+  SoundServer() {
+    dir_ = g_dir + "/pulse";
+    std::string cmd = "mkdir -p " + dir_ + "/run";
+    if (std::system(cmd.c_str()) != 0) return;
+    std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                                     "-L", "module-null-sink", "-L",
+                                     "module-native-protocol-unix socket=" + dir_ + "/sock auth-anonymous=1"};
+    std::vector<std::string> env = {"HOME=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/run", "XDG_RUNTIME_DIR=" + dir_,
+                                    "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "pulseaudio", &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    struct stat st;
+    for (int i = 0; pid_ > 0 && i < 100 && stat((dir_ + "/sock").c_str(), &st) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    up_ = pid_ > 0 && stat((dir_ + "/sock").c_str(), &st) == 0;
+  }
+  ~SoundServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool up() const { return up_; }
+  std::vector<std::string> Env() const {
+    return {"PULSE_SERVER=unix:" + dir_ + "/sock", "HOME=" + dir_, "SDL_AUDIODRIVER=pulseaudio"};
+  }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  bool up_ = false;
+};
+
+// The player in an 80 x 25 pseudo-terminal, `keys` typed once it has
+// started; what it writes is read and thrown away as a terminal would show
+// it. The CPU of the player alone.
+double RunInTerminal(const std::vector<std::string>& args, const std::vector<std::string>& extra_env,
+                     const std::string& keys) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (chdir(g_dir.c_str()) != 0) _exit(127);
+    for (const auto& e : extra_env) putenv(const_cast<char*>(e.c_str()));
+    setenv("TERM", "xterm-256color", 1);
+    setenv("VORK_DISPLAY", "terminal", 1);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  auto start = std::chrono::steady_clock::now();
+  bool typed = keys.empty();
+  char buf[4096];
+  for (;;) {
+    if (!typed && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300)) {
+      typed = write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0 && read(master, buf, sizeof buf) <= 0) break;
+  }
+  int status = 0;
+  rusage u{};
+  wait4(pid, &status, 0, &u);
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Eight channels, every one busy, two patterns at speed 6 and 125 BPM.
+constexpr double kLiveMusicSeconds = 2 * 64 * 6 * 0.02;
+
+void MakeLiveModule() {
+  modgen::Song s;
+  s.channels = 8;
+  s.title = "live";
+  s.samples.push_back(modgen::Tone("saw", modgen::Wave::kSaw, 32, 64, 32));
+  s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 32, 8000, 3.0));
+  for (int p = 0; p < 2; ++p) {
+    modgen::Pattern& pat = s.AddPattern();
+    for (int r = 0; r < modgen::kRows; r += 2)
+      for (int ch = 0; ch < 8; ++ch) pat.at(r, ch) = {(r + ch * 5 + p * 7) % 36, 1 + ch % 2, 0, 0};
+    s.orders.push_back(p);
+  }
+  std::vector<uint8_t> bytes = modgen::WriteMod(s);
+  std::FILE* f = std::fopen((g_dir + "/LIVE.MOD").c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void BM_LivePlay(benchmark::State& state) {
+  bool quality = state.range(0) != 0;
+  SoundServer server;
+  if (!server.up()) {
+    state.SkipWithError("no PulseAudio daemon could be started");
+    return;
+  }
+  MakeLiveModule();
+  std::vector<std::string> env = server.Env();
+  std::vector<std::string> dmp = {Player(), "LIVE.MOD", "-S44100", "-L"};
+  if (quality) dmp.push_back("-Q");
+  std::vector<std::string> quiet = dmp;
+  quiet.push_back("-X");
+  double levels = 0, spectrum = 0, no_screen = 0, openmpt = 0, xmp = 0;
+  for (auto _ : state) {
+    levels = RunInTerminal(dmp, env, "");
+    spectrum = RunInTerminal(dmp, env, "a");
+    no_screen = Run(quiet, env);
+    openmpt = Run({"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "--filter", quality ? "8" : "2",
+                   "--dither", "0", "LIVE.MOD"},
+                  env);
+    xmp = Run({"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "-i", quality ? "spline" : "linear", "LIVE.MOD"},
+              env);
+  }
+  if (levels < 0 || spectrum < 0 || no_screen < 0) {
+    state.SkipWithError("DMP.EXE failed");
+    return;
+  }
+  auto per_second = [](double cpu) { return cpu < 0 ? -1 : cpu / kLiveMusicSeconds * 1000; };
+  state.counters["dmp_levels_ms"] = per_second(levels);
+  state.counters["dmp_spectrum_ms"] = per_second(spectrum);
+  state.counters["dmp_no_screen_ms"] = per_second(no_screen);
+  state.counters["openmpt123_ms"] = per_second(openmpt);
+  state.counters["xmp_ms"] = per_second(xmp);
+  if (openmpt > 0) {
+    state.counters["levels_ratio"] = levels / openmpt;
+    state.counters["spectrum_ratio"] = spectrum / openmpt;
+  }
+}
+BENCHMARK(BM_LivePlay)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// From a player's start to its first sound at the sink: the sink's monitor
+// is recorded all along, and the first block with a sample above the
+// floor, as it arrives, ends the wait. The recorder's own delay is the same
+// for every player.
+class Recorder {
+ public:
+  explicit Recorder(const std::vector<std::string>& env) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::vector<std::string> args = {"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                                     "--latency-msec=5", "-d", "@DEFAULT_MONITOR@"};
+    std::vector<std::string> all;
+    for (char** e = environ; *e; ++e) all.push_back(*e);
+    for (const auto& e : env) all.push_back(e);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : all) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "parec", &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    fd_ = out[0];
+  }
+  ~Recorder() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  // Reads what has come, and throws it away.
+  void Drain() {
+    char buf[65536];
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && read(fd_, buf, sizeof buf) > 0) {
+    }
+  }
+  // Seconds from `start` to the first block above the floor; -1 if none
+  // comes within `limit_s`.
+  double FirstSound(std::chrono::steady_clock::time_point start, double limit_s) {
+    int16_t buf[4096];
+    for (;;) {
+      double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (waited > limit_s) return -1;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return -1;
+      for (ssize_t i = 0; i < n / 2; ++i)
+        if (buf[i] > 256 || buf[i] < -256)
+          return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  bool up() const { return pid_ > 0 && fd_ >= 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+// Starts `args` and answers the seconds to its first sound; the player is
+// then stopped.
+double StartToSound(Recorder& recorder, const std::vector<std::string>& args, const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (const auto& e : extra) env.push_back(e);
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  recorder.Drain();
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  if (posix_spawnp(&pid, copy[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return -1;
+  posix_spawn_file_actions_destroy(&fa);
+  double took = recorder.FirstSound(start, 5.0);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return took;
+}
+
+void BM_StartToFirstSound(benchmark::State& state) {
+  SoundServer server;
+  if (!server.up()) {
+    state.SkipWithError("no PulseAudio daemon could be started");
+    return;
+  }
+  MakeLiveModule();
+  std::vector<std::string> env = server.Env();
+  Recorder recorder(env);
+  if (!recorder.up()) {
+    state.SkipWithError("parec could not record the sink");
+    return;
+  }
+  // The sink's first sound after the server starts comes late whoever
+  // plays it: one start is made and not counted.
+  StartToSound(recorder, {"xmp", "--quiet", "-d", "pulseaudio", "LIVE.MOD"}, env);
+  double dmp = 0, openmpt = 0, xmp = 0;
+  int n = 0;
+  for (auto _ : state) {
+    openmpt += StartToSound(recorder, {"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "LIVE.MOD"}, env);
+    xmp += StartToSound(recorder, {"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "LIVE.MOD"}, env);
+    dmp += StartToSound(recorder, {Player(), "LIVE.MOD", "-S44100", "-L", "-X"}, env);
+    ++n;
+  }
+  state.counters["dmp_ms"] = dmp / n * 1000;
+  state.counters["openmpt123_ms"] = openmpt / n * 1000;
+  state.counters["xmp_ms"] = xmp / n * 1000;
+}
+BENCHMARK(BM_StartToFirstSound)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

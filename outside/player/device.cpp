@@ -18,12 +18,16 @@ bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why)
   want.freq = rate;
   want.format = eight_bit ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = 2;
-  want.samples = 1024;
+  // About 23 ms at any rate: long enough for the sound system's thread to
+  // be late now and then, short enough that a key is heard at once.
+  want.samples = 256;
+  while (want.samples < 4096 && want.samples * 2 * 1000 / rate <= 25) want.samples *= 2;
   want.callback = &DeviceSink::Callback;
   want.userdata = this;
   size_t frame = eight_bit ? 2 : 4;
   size_t frames = static_cast<size_t>(rate) * static_cast<size_t>(buffer_ms) / 1000;
-  ring_.assign((frames < 2048 ? 2048 : frames) * frame, 0);
+  size_t least = static_cast<size_t>(want.samples) * 4;
+  ring_.assign((frames < least ? least : frames) * frame, 0);
   write_ = read_ = 0;
   silence_ = eight_bit ? 0x80 : 0;
   eight_bit_ = eight_bit;
@@ -68,6 +72,19 @@ void DeviceSink::Flush() {
   SDL_LockAudioDevice(device_);
   read_.store(write_.load(std::memory_order_relaxed), std::memory_order_release);
   SDL_UnlockAudioDevice(device_);
+}
+
+bool DeviceSink::TruncateTo(uint64_t at) {
+  if (!device_) return false;
+  SDL_LockAudioDevice(device_);
+  bool ok = read_.load(std::memory_order_relaxed) <= at && at <= write_.load(std::memory_order_relaxed);
+  if (ok) write_.store(at, std::memory_order_release);
+  SDL_UnlockAudioDevice(device_);
+  return ok;
+}
+
+bool DeviceSink::Lost() const {
+  return device_ && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
 }
 
 void DeviceSink::Pause(bool on) {

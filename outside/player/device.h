@@ -20,10 +20,16 @@ class DeviceSink {
   size_t Capacity() const { return ring_.size(); }
   size_t Write(const uint8_t* bytes, size_t count);
   void Flush();  // drops what is buffered
+  // Drops what was written after byte `at`; false when the device has
+  // already taken more than that.
+  bool TruncateTo(uint64_t at);
   void Pause(bool on);
   uint64_t Consumed() const { return read_.load(std::memory_order_acquire); }
   uint64_t Written() const { return write_.load(std::memory_order_relaxed); }
   bool Drained() const { return Consumed() >= Written(); }
+  // True once the sound system has let the device go (a sound server that
+  // died): nothing written is heard any more.
+  bool Lost() const;
   // The gain laid on what the device takes from now on, buffered sound
   // included, in percent; 100 passes the bytes as they are.
   void SetGain(int percent) { gain_.store(percent, std::memory_order_relaxed); }

@@ -77,6 +77,20 @@ archive* NewReader() {
   return a;
 }
 
+// True when the bytes begin an archive or a compressed file that libarchive
+// reads: a member like that is never opened in turn.
+bool LooksLikeArchive(const uint8_t* bytes, size_t size) {
+  archive* a = NewReader();
+  bool packed = archive_read_open_memory(a, bytes, size) == ARCHIVE_OK;
+  archive_entry* entry = nullptr;
+  if (packed) {
+    int r = archive_read_next_header(a, &entry);
+    packed = r >= ARCHIVE_WARN && (archive_format(a) != ARCHIVE_FORMAT_RAW || archive_filter_count(a) > 1);
+  }
+  archive_read_free(a);
+  return packed;
+}
+
 bool OpenRegular(const std::string& host_path, int& fd, struct stat& st, std::string& why) {
   // Non-blocking, so that a FIFO under a module's name is never waited on.
   fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -375,6 +389,7 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
   if (!a_) return fd_ >= 0 || from_memory_ ? ReadPlain(m, notes, stop) : false;
   if (ended_) return false;
   Note damaged;  // a member that could not be read: told once the next header shows
+  std::string damaged_why;  // libarchive's reason for it
   bool have_damaged = false;
   for (;;) {
     int r;
@@ -386,13 +401,13 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
     }
     if (r == ARCHIVE_EOF) {
       ended_ = true;
-      if (have_damaged) notes.push_back(raw_ ? Note{"", "damaged archive (" + damaged.why + ")"} : damaged);
+      if (have_damaged) notes.push_back(raw_ ? Note{"", "damaged archive (" + damaged_why + ")"} : damaged);
       return false;
     }
     if (r < ARCHIVE_WARN) {
       // Nothing after this can be read: one line for the archive.
       ended_ = true;
-      notes.push_back({"", "damaged archive (" + (have_damaged ? damaged.why : Error(a_)) + ")"});
+      notes.push_back({"", "damaged archive (" + (have_damaged ? damaged_why : Error(a_)) + ")"});
       return false;
     }
     if (have_damaged) {
@@ -420,6 +435,7 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
     if (stopped_) return false;
     if (m.bytes.empty() && r != ARCHIVE_EOF && r != ARCHIVE_OK) {
       damaged = {m.name, "damaged (" + why + ")"};
+      damaged_why = why;
       have_damaged = true;
       continue;
     }
@@ -427,8 +443,10 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
     bool whole = r != ARCHIVE_OK;  // nothing more to read of it, for good or ill
     int probe = Probe(m.bytes.data(), std::min(m.bytes.size(), kProbeBytes), whole && r == ARCHIVE_EOF ? static_cast<int64_t>(m.bytes.size()) : declared);
     if (probe == OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE) {
-      // Not a module, damaged or not: passed over.
+      // Not a module, damaged or not: passed over, aloud where it is an
+      // archive that someone may have meant to be played.
       if (raw_) notes.push_back({"", "not a module"});
+      else if (LooksLikeArchive(m.bytes.data(), m.bytes.size())) notes.push_back({m.name, "an archive inside the archive"});
       if (!whole && !PassOver(stop)) return false;
       continue;
     }
@@ -446,6 +464,7 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
     }
     if (r != ARCHIVE_EOF) {
       damaged = {m.name, "damaged (" + why + ")"};
+      damaged_why = why;
       have_damaged = true;
       continue;
     }

@@ -266,6 +266,56 @@ TEST_F(Render, DamagedArchiveGetsItsOneLine) {
   EXPECT_EQ(w.data, expect);
 }
 
+// An archive inside an archive is not opened: one line names it, and the
+// modules beside it play.
+TEST_F(Render, ANestedArchiveIsPassedOverAloud) {
+  auto a = fixtures::TestMod(12, 8);
+  std::vector<uint8_t> inner = modgen::Pack("zip", {{"B.MOD", fixtures::TestMod(14, 8)}});
+  std::vector<uint8_t> gz = modgen::Pack("gz", {{"C.MOD", fixtures::TestMod(16, 8)}});
+  Put("OUTER.ZIP", modgen::Pack("zip", {{"INNER.ZIP", inner}, {"README.TXT", {'h', 'i', '\n'}},
+                                        {"C.MOD.GZ", gz}, {"A.MOD", a}}));
+  Play(" OUTER.ZIP -S8000 -L");
+  EXPECT_EQ(Count("Skipping OUTER.ZIP > INNER.ZIP: an archive inside the archive"), 1u)
+      << ::testing::PrintToString(io.lines);
+  EXPECT_EQ(Count("Skipping OUTER.ZIP > C.MOD.GZ: an archive inside the archive"), 1u);
+  EXPECT_EQ(Count("README"), 0u) << "what is no module and no archive goes unsaid";
+  EXPECT_EQ(Count("Playing OUTER.ZIP > A.MOD"), 1u);
+  EXPECT_EQ(io.lines.size(), 3u);
+}
+
+// Wherever a ZIP breaks off, it is "damaged" once: in a member's header,
+// its data, or the directory at its end. What comes before the cut plays.
+TEST_F(Render, ATruncatedZipIsDamagedOnce) {
+  auto a = fixtures::TestMod(12, 8), b = fixtures::TestMod(14, 8);
+  std::vector<uint8_t> zip = modgen::Pack("zip", {{"A.MOD", a}, {"B.MOD", b}});
+  const uint8_t local[] = {'P', 'K', 3, 4}, central[] = {'P', 'K', 1, 2};
+  size_t second = static_cast<size_t>(std::search(zip.begin() + 4, zip.end(), local, local + 4) - zip.begin());
+  size_t directory = static_cast<size_t>(std::search(zip.begin(), zip.end(), central, central + 4) - zip.begin());
+  ASSERT_LT(second, directory);
+  ASSERT_LT(directory, zip.size());
+  struct Case {
+    size_t cut;
+    int plays;  // members before the cut
+  };
+  const Case cases[] = {{20, 0}, {second / 2, 0}, {second + 10, 1}, {second + 60, 1},
+                        {(second + directory) / 2, 1}, {directory - 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut);
+    Put("CUT.ZIP", std::vector<uint8_t>(zip.begin(), zip.begin() + static_cast<long>(c.cut)));
+    Play(" CUT.ZIP -S8000 -L", c.plays ? 0 : 1);
+    size_t said = 0;
+    for (const std::string& line : io.lines)
+      for (size_t at = line.find("damaged"); at != std::string::npos; at = line.find("damaged", at + 1)) ++said;
+    EXPECT_EQ(said, 1u) << ::testing::PrintToString(io.lines);
+    EXPECT_EQ(Count("Playing CUT.ZIP > "), static_cast<size_t>(c.plays)) << ::testing::PrintToString(io.lines);
+  }
+  // Cut in the directory at the end, every member is whole and plays.
+  Put("CUT.ZIP", std::vector<uint8_t>(zip.begin(), zip.begin() + static_cast<long>(directory + 20)));
+  Play(" CUT.ZIP -S8000 -L");
+  EXPECT_EQ(Count("Playing CUT.ZIP > "), 2u);
+  EXPECT_LE(Count("damaged"), 1u);
+}
+
 TEST_F(Render, BadEntriesGetOneLineAndTheRestPlays) {
   auto good = fixtures::TestMod(12, 8);
   Put("GOOD.MOD", good);

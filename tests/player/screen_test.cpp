@@ -93,16 +93,17 @@ TEST(Screen, Keys) {
       {0x4B00, dmp::Command::kPrevious}, {0x1970, dmp::Command::kPrevious},
       {0x3920, dmp::Command::kPause},    {0x4E2B, dmp::Command::kVolumeUp},
       {0x0D3D, dmp::Command::kVolumeUp}, {0x0C2D, dmp::Command::kVolumeDown},
-      {0x4800, dmp::Command::kVolumeUp}, {0x5000, dmp::Command::kVolumeDown},
+      {0x4800, dmp::Command::kChannelUp}, {0x5000, dmp::Command::kChannelDown},
       {0x011B, dmp::Command::kQuit},     {0x1071, dmp::Command::kQuit},
-      {0x0000, dmp::Command::kQuit},     {0x1E61, dmp::Command::kNone},
-      {0x3B00, dmp::Command::kNone},     {0x1B5D, dmp::Command::kNextSubsong},
+      {0x0000, dmp::Command::kQuit},     {0x2267, dmp::Command::kNone},
+      {0x3B00, dmp::Command::kHelp},     {0x2368, dmp::Command::kHelp},     {0x1B5D, dmp::Command::kNextSubsong},
       {0x1A5B, dmp::Command::kPreviousSubsong}, {0x5100, dmp::Command::kNextOrder},
       {0x4900, dmp::Command::kPreviousOrder}, {0x0231, dmp::Command::kMute},
       {0x0B30, dmp::Command::kMute},     {0x092A, dmp::Command::kUnmuteAll},
       {0x2F6C, dmp::Command::kLoop},     {0x1474, dmp::Command::kViewPattern},
       {0x1769, dmp::Command::kViewInstruments}, {0x326D, dmp::Command::kViewMessage},
-      {0x2E63, dmp::Command::kViewLevels},
+      {0x2F76, dmp::Command::kViewLevels}, {0x2E63, dmp::Command::kViewChannels},
+      {0x1E61, dmp::Command::kViewSpectrum}, {0x2C7A, dmp::Command::kWholeScreen},
   };
   for (const Case& c : cases) EXPECT_EQ(dmp::KeyCommand(c.key), c.command) << std::hex << c.key;
   EXPECT_EQ(dmp::MuteChannel(0x0231), 0);

@@ -80,7 +80,10 @@ TEST(CommandTail, ValuesInEveryFormTheMenusStore) {
     EXPECT_TRUE(s.paths.empty()) << "a value became a list entry: " << s.paths[0];
   }
   // Not numbers, or outside the range: named, and the setting stays.
-  const char* refused[] = {" -A-5", " -A1000", " -A$", " -A+", " -A5x", " -N101", " -N$65", " -A -8"};
+  // Past 2^64 a wrapping count would come round to 50 (2^64 + 50, and
+  // $10000000000000032); it is out of range.
+  const char* refused[] = {" -A-5", " -A1000", " -A$", " -A+", " -A5x", " -N101", " -N$65", " -A -8",
+                           " -A18446744073709551666", " -N$10000000000000032", " -A-18446744073709551566"};
   for (const char* tail : refused) {
     dmp::Settings s;
     std::vector<std::string> messages;

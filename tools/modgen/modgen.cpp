@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace modgen {
 namespace {
@@ -68,8 +69,10 @@ std::vector<uint8_t> WriteMod(const Song& song) {
   Put8(out, 127);
   for (int i = 0; i < 128; ++i)
     Put8(out, i < static_cast<int>(song.orders.size()) ? song.orders[static_cast<size_t>(i)] : 0);
-  const char* tag = song.channels == 8 ? "8CHN" : song.channels == 6 ? "6CHN" : "M.K.";
-  out.insert(out.end(), tag, tag + 4);
+  std::string tag = song.channels == 4 ? "M.K."
+                    : song.channels < 10 ? std::to_string(song.channels) + "CHN"
+                                         : std::to_string(song.channels) + "CH";
+  out.insert(out.end(), tag.begin(), tag.begin() + 4);
   for (const Pattern& p : song.patterns) {
     for (int row = 0; row < kRows; ++row) {
       for (int ch = 0; ch < song.channels; ++ch) {

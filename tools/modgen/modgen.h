@@ -43,6 +43,7 @@ struct Pattern {
 
 struct Song {
   std::string title;
+  std::string message;  // Impulse Tracker only; lines end in LF
   int channels = 4;
   int speed = 6;
   int tempo = 125;
@@ -59,10 +60,12 @@ struct Song {
   }
 };
 
-// 4, 6 or 8 channels (M.K., 6CHN, 8CHN); at most 31 samples of 128 KiB.
+// 1 to 32 channels (M.K. for 4, xCHN, xxCH); at most 31 samples of 128 KiB.
 std::vector<uint8_t> WriteMod(const Song& song);
 // Up to 16 channels and 99 samples.
 std::vector<uint8_t> WriteS3m(const Song& song);
+// Up to 64 channels, samples only, with the song message.
+std::vector<uint8_t> WriteIt(const Song& song);
 
 // Files packed into an archive in memory: "zip", "7z", "tar", "tar.gz", or
 // "gz" (one file compressed on its own). Empty when libarchive fails.

@@ -1,0 +1,169 @@
+// The player on a real sound server: Debian's PulseAudio daemon with a
+// null sink, on a socket in the test's scratch directory, played to through
+// SDL's pulseaudio driver and heard by recording the sink's monitor.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures.h"
+#include "pulse.h"
+#include "outside/player/decoder.h"
+#include "outside/player/settings.h"
+#include "tests/support/headless.h"
+
+namespace {
+
+using namespace pulse;
+
+// Each key is heard within 50 ms of being pressed, with two seconds kept
+// ready: mute, volume (to nothing, from -A10), pause, and an order ahead.
+TEST_F(Pulse, KeysAreHeardWithin50Ms) {
+  Put("TONE.MOD", ToneMod());
+  struct Case {
+    const char* name;
+    const char* tail;
+    uint16_t key;
+    bool to_silence;  // or to the higher note
+  };
+  const Case cases[] = {
+      {"mute", " TONE.MOD -X -L -T2000", 0x0231, true},
+      {"volume", " TONE.MOD -X -L -T2000 -A10", 0x0C2D, true},
+      {"pause", " TONE.MOD -X -L -T2000", 0x3920, true},
+      {"order", " TONE.MOD -X -L -T2000", 0x5100, false},
+  };
+  Recorder rec(server->address(), tree.path());
+  ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
+  std::vector<TimedIo> runs(std::size(cases));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    runs[k].keys = {{1500, cases[k].key}, {1900, 0x011B}};
+    runs[k].played_from = NowMs();
+    ASSERT_EQ(Run(runs[k], cases[k].tail), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  rec.Finish();
+  std::vector<int16_t> left = rec.Left();
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    TimedIo& io = runs[k];
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(io.keys[0].taken_ms, 0);
+    size_t key_frame = static_cast<size_t>(std::max(0.0, rec.FrameAt(io.keys[0].taken_ms)));
+    size_t start = SoundFrom(left, static_cast<size_t>(std::max(0.0, rec.FrameAt(io.played_from))));
+    ASSERT_LT(start, key_frame) << "the tone plays before the key";
+    ASSERT_GT(SilenceFrom(left, start), key_frame - kRate / 10) << "no silence before the key";
+    size_t effect;
+    if (c.to_silence) {
+      effect = SilenceFrom(left, start);
+    } else {
+      // The fifth above: a period two thirds as long. Found where the
+      // zero crossings come that much closer together.
+      std::vector<size_t> ups;
+      for (size_t i = start + 1; i < left.size(); ++i)
+        if (left[i - 1] < 0 && left[i] >= 0) ups.push_back(i);
+      ASSERT_GT(ups.size(), 20u);
+      double low = static_cast<double>(ups[10] - ups[0]) / 10;
+      effect = left.size();
+      for (size_t k = 2; k < ups.size(); ++k)
+        if (static_cast<double>(ups[k] - ups[k - 2]) / 2 < low * 0.8) {
+          effect = ups[k - 2];
+          break;
+        }
+    }
+    double late_ms = rec.MsAt(effect) - io.keys[0].taken_ms;
+    EXPECT_LT(late_ms, 50) << "heard " << late_ms << " ms after the key";
+    EXPECT_GT(late_ms, -20) << "before the key?";
+  }
+}
+
+// The first note is heard from its first frame: the recording's start is
+// the module's own, as rendered without a device.
+TEST_F(Pulse, TheFirstNoteIsNotCut) {
+  std::vector<uint8_t> bytes = fixtures::TestMod(12, 64);
+  Put("A.MOD", bytes);
+  dmp::Decoder d;
+  dmp::Settings settings;
+  settings.rate = kRate;
+  settings.no_loop = true;
+  std::string why;
+  ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
+  std::vector<int16_t> rendered(2 * kRate / 10);
+  ASSERT_GT(d.Render(rendered.data(), kRate / 10), 0);
+  Recorder rec(server->address(), tree.path());
+  ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
+  TimedIo io;
+  io.keys = {{600, 0x011B}};
+  io.played_from = NowMs();
+  ASSERT_EQ(Run(io, " A.MOD -X -L"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  rec.Finish();
+  std::vector<int16_t> left = rec.Left();
+  size_t onset = SoundFrom(left, static_cast<size_t>(std::max(0.0, rec.FrameAt(io.played_from))));
+  size_t own = 0;
+  while (own < rendered.size() / 2 && std::abs(rendered[2 * own]) <= 200) ++own;
+  ASSERT_LT(onset + 2000, left.size());
+  double diff = 0, level = 0;
+  for (size_t i = 0; i < 2000; ++i) {
+    diff += std::abs(left[onset + i] - rendered[2 * (own + i)]);
+    level += std::abs(rendered[2 * (own + i)]);
+  }
+  EXPECT_LT(diff, level * 0.05) << "the recording begins as the module does";
+}
+
+// The server killed while a module plays: one line says so, nothing plays
+// on into the void, q still ends the player at once; and with the server
+// back the player takes up the next entry.
+TEST_F(Pulse, AServerThatDiesIsSaidAndPickedUpAgain) {
+  Put("TONE.MOD", ToneMod());
+  Put("NEXT.MOD", fixtures::TestMod(12, 64));
+  for (bool back : {false, true}) {
+    SCOPED_TRACE(back ? "the server comes back" : "the server stays away");
+    std::string why;
+    if (back) {
+      ASSERT_TRUE(server->Start(why)) << why;  // the first run killed it
+    }
+    TimedIo io;
+    io.keys = {{back ? 5000.0 : 3000.0, 0x1071}};  // q
+    double returned = 0;
+    std::thread player([&] {
+      Run(io, " TONE.MOD NEXT.MOD -X -L -T500");
+      returned = NowMs();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    server->Kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::vector<std::string> lines = io.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("Sound device lost", 0) == 0; }),
+              1)
+        << ::testing::PrintToString(lines);
+    if (back) {
+      EXPECT_TRUE(server->Start(why)) << why;
+    }
+    player.join();
+    ASSERT_GT(io.keys[0].taken_ms, 0);
+    EXPECT_LT(returned - io.keys[0].taken_ms, 500) << "q ends it at once";
+    lines = io.Lines();
+    auto has = [&](const char* start) {
+      return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(has("Sound device back"), back) << ::testing::PrintToString(lines);
+    EXPECT_EQ(has("Playing NEXT.MOD"), back) << ::testing::PrintToString(lines);
+  }
+}
+
+}  // namespace
