@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The launcher loop: start-up, the cycle between the menu program and the
 // batch file, and the clean-up of the two files where the menu program
 // writes them.

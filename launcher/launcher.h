@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VORK.EXE: the resident launcher. It runs the menu program, runs the batch
 // file the menu program wrote, cleans up, and starts the menu program again.
 // All texts are NUL-terminated bytes; command tails have the DOS form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // RunProgram: starts a program the way the command interpreter would, from
 // the current directory, then along PATH, last through COMSPEC with /C.
 #include <cstring>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Run by CPack on the staged installation before it is packed: every ELF
 # program loses its symbols and the compilers' .comment and .note sections,
 # as dh_strip leaves a Debian package's programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display and input behind the PC: the user's terminal, or headless with
 // scripted keys for tests. Chosen once per process (VORK_DISPLAY).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437 as the terminal shows it: every code as one Unicode glyph
 // (UTF-8), or the nearest ASCII character where the locale is not UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console routines of the run-time environment: cursor placement,
 // colours, the text window, writing, reading keys, line input, delays and
 // the Ctrl-Break check. Positions are 1-based and relative to the window.

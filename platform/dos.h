@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS, the services of INT 21h the programs call. Every call answers with a
 // DOS error code (0 for success). Paths are DOS paths: an optional drive
 // letter and colon, backslashes, names matched without regard to case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS environment of a new session, built once from the host's.
 #pragma once
 

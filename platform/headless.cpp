@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless display: keys come from a script, time is virtual, and every
 // page the program shows is appended to a trace file for the test to read.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key scripts for headless runs, e.g. `Down Down Space "MODS" Enter tick:10 Esc`.
 #pragma once
 

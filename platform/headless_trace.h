@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The trace file of headless runs: records appended by every process of a
 // session, read back by the tests.
 #pragma once

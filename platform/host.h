@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the outside programs and the tests need beyond DOS: the way from a
 // DOS path to the host file it names, and back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the host spells characters beyond ASCII, in file names and in typed
 // text: UTF-8 in a UTF-8 locale, the locale's 8-bit set otherwise, and in
 // a locale with no upper half (C, POSIX) UTF-8 where the bytes are UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display of a program that shows nothing: it leaves the terminal to
 // the programs it starts and never reads a key.
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC as the programs see it: the colour text page, the cursor, the BIOS
 // keyboard, the timer tick, the interrupt vector table and the equipment word.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the platform: what the PC, DOS and the run-time share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The running program: its PSP (command tail, FCBs, program path), the
 // environment, EXEC of a child, its exit status, the end of the program,
 // date and time, and the signals that stand for Ctrl-C and crashes.

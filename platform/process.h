@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the platform: the running program's PSP, its parameters and its end.
 #pragma once
 

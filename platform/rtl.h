@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The run-time library under the system's programs: parameters, ending with
 // exit procedures, run-time errors, the heap, directories with drive letters,
 // and text files with CR LF lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS session: the state that every process of one session shares, as
 // DOS and the PC keep it for all programs. The first program of ours started
 // from a host shell makes it; every program it starts maps the same memory.

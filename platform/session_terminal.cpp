@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The user's terminal, given back by whichever process of the session ends
 // last: the launcher itself shows nothing, but it outlives every program
 // that does.

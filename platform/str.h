@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system's text type: a length-prefixed string of at most 255 bytes
 // (code page 437). Every assignment and append cuts at 255, because several
 // behaviours of the system depend on that cut.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether a terminal type can show the text page, from the terminfo
 // database itself: small enough for a program that links no terminal code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file list on big host directories, beside find(1) on the same
 // directory in the same run, and the program's first frame.
 //

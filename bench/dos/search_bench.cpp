@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // find_first / find_next over host directories of 1,000, 10,000 and 100,000
 // entries, each time from a cold directory table, beside `find DIR
 // -maxdepth 1 -printf '%s\n'` on the same directory: the counters host_ms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The launcher while its programs run: resident memory beside a `sleep`
 // measured in the same run, and the two waits a user feels in the cycle,
 // from Enter to the player's start and from the player's end to the

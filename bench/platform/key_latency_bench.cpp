@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How long a key takes from the terminal to the program while the clock
 // ticks: the BIOS key wait must hand it over at once, well under one tick
 // (54.9 ms). The program's terminal is a pty whose other end types keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Renders the same modules to WAV with DMP.EXE, openmpt123 and xmp in the
 // same run, and reports each one's CPU time (of the child processes) per
 // second of music and the ratios, at each of the player's two

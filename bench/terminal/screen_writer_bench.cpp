@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bytes the terminal gets for one Down key in the browser: the highlight bar
 // leaves one row of the file list and lands on the next. The first page is a
 // dense stand-in with a bar of another foreground; the second is drawn the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random bytes as VORK.CFG, loaded by the menu program's own loading. Each
 // load is held to what the file's format promises: the first three lines as
 // they stand, at most 255 characters of each and the rest of a longer line

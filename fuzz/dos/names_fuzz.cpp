@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the DOS layer takes from outside: host names (aliases), DOS paths and
 // masks from programs, the drive list in VORK_DRIVES. Each result is held to
 // its contract: aliases legal and distinct, paths legal and within 255

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a fuzz target without libFuzzer: a fixed number of inputs from a
 // seeded generator (lengths and bytes biased towards the small and the
 // printable), plus any files named on the command line. The number and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random option lines and random operations on them. Each operation runs
 // three times on the same line with different bytes left in the text's
 // buffer behind its end: any read past the line shows as a difference.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random key sequences in the two option menus of the real program, from a
 // random hand-written option line. Every run must end in a key wait or a
 // normal exit, with the screen outside the menus as it was, the cursor only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's command line, both ways it comes: a DOS command tail (the
 // input as it is) and a host shell's arguments (the input cut at NUL
 // bytes). Whatever they hold, every file name and list read from the

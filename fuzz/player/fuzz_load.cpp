@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A list entry's file as the player loads it: the archive reader, the module
 // probe, libopenmpt's loader and a little rendering. Random bytes alone
 // never get past the probe, so most inputs are edits of a valid module or of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input is outside input: any bytes, split anywhere and arriving at
 // any pace, decode to keys without a crash, and a key is never a byte that
 // the decoder should have dropped (every character it hands over is either

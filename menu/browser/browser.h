@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file browser: drive and file list, list view and cursor keys,
 // tagging, and the two dialogs of the File menu.
 #pragma once

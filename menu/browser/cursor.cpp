@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cursor keys of the list. They change only CursorIndex and
 // TopIndex, and keep TopIndex <= CursorIndex <= TopIndex + 41.
 #include "menu/browser/browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The File menu's two dialogs: a new file mask and a new browse directory.
 #include <cstdint>
 #include <string_view>

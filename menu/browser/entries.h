@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the browser: the entry allocator and the rules shared by its files.
 #pragma once
 

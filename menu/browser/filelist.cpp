@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The list of drives and of what the directory search finds in BrowseDir.
 #include <cstring>
 

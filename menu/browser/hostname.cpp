@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The highlighted entry's host name on the main window's bottom line, for
 // the names that the 8.3 listing cannot tell apart.
 #include "menu/browser/browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One page of the list, newspaper style in two columns of 21 rows, and the
 // count and size of the listed files on the menu bar row.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Space and Backspace on the list: play-order numbers on files, and moving
 // into directories and drives.
 #include "menu/browser/browser.h"

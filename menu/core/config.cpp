@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VORK.CFG: loading at start-up, saving in CloseDown, and the exit screen.
 #include "menu/core/core.h"
 #include "menu/screen/clock.h"

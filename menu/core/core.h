@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, key loop, configuration and the play action.
 #pragma once
 

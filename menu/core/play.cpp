@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Enter: the play list vorktmp.tmp and the batch file rundmp.bat.
 #include "menu/browser/browser.h"
 #include "menu/core/core.h"

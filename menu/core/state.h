@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu program's global state. All of it starts zeroed; start-up fills
 // it. Counters and indexes are wider than the 16 bits of the original so
 // that a host directory of any size never wraps them; below 65,536 entries

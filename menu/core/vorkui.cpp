@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up and the key loop of the menu program.
 #include "common/start_token.h"
 #include "menu/browser/browser.h"

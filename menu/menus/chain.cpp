@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chain from one open menu to its neighbours, and the menu-bar mode.
 #include <cstdint>
 

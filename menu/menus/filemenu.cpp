@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The File menu and its About box.
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The help screen that F1 opens over the file list.
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu bar on the top row and the status line on the bottom row.
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu bar, the status line, the pull-down engine and the menu chain,
 // the File menu, the About box and the help screen.
 #pragma once

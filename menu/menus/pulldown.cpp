@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pull-down menu engine shared by the three menus.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Advanced Options pull-down: further player switches and the style
 // in which windows open.
 #include "menu/core/state.h"

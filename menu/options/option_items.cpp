@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The item texts of the two option menus, built anew from the settings
 // every time the items are drawn: label, the value shown, "]".
 #include "menu/core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The five operations on PlayerOptions. Positions in the comments are
 // counted from 1 as in the line's description; the code indexes from 0.
 // No operation looks at a character beyond the line's length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The form both option menus share.
 #include "menu/menus/menus.h"
 #include "menu/options/options.h"

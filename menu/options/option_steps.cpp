@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cycled and the on/off items of both option menus. Every step reads
 // the switch, removes it and, unless it goes back to absent, appends its
 // new form, so the changed switch always ends the line.

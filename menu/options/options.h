@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's switches in PlayerOptions, the two option menus and the
 // player command editor.
 #pragma once

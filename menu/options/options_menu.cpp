@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Options pull-down: the player's basic settings and its command.
 #include "menu/core/state.h"
 #include "menu/menus/menus.h"

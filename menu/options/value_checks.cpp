@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The members of the typed-value field: their places, their checks, and
 // what a typed line does to the setting.
 #include "menu/core/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one-row input field typed in place of an item's bracketed value.
 #include "menu/options/options.h"
 #include "menu/screen/clock.h"

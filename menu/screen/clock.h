@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clock and date on the bottom line, drawn by the timer tick while the
 // program waits for a key.
 #pragma once

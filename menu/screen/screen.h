@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen toolkit: framed windows with shadow, the growing opening,
 // saving and restoring rectangles, the desktop, the cursor, two texts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COMMAND.COM: the command interpreter named by COMSPEC. It runs one command
 // line given after /C: drive changes, CD, ECHO, REM, CALL, and programs and
 // batch files found in the current directory and then along PATH. Nothing

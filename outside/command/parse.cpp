@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the interpreter works out without DOS: its switch, the split of a line, the tail,
 // the FCBs and the list of paths to try.
 #include <cstring>

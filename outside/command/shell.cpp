@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running lines: the built-in commands, programs through EXEC, batch files
 // line by line.
 #include <sys/stat.h>

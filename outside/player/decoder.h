@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One module through libopenmpt: loading one of its subsongs with the
 // player's settings, and rendering it straight to 16-bit frames, with the
 // fade over the end of the repeat.

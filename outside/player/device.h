@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound device through SDL2. The decoder writes into a ring buffer that
 // is allocated once; the device's callback only copies out of it.
 #pragma once

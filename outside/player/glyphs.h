@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text from libopenmpt (UTF-8) on the text page, in code page 437.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's keys, in one table: what each BIOS key asks for, and how the
 // key line, the help screen and the manual name it.
 #pragma once

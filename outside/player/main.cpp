@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DMP.EXE on the platform: the command tail, DOS paths, the console, the
 // text page and the BIOS keys. Run by the shell's name for it, `dmp` (the
 // link beside `vork`), it takes the shell's words and host file names as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing on the 80 x 25 text page: cells, text, rules, and the colours the
 // player's screen and its views share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the pattern view fits its channels into a row: the widest cell form
 // in which every channel shows at once, and each cell's text in that form
 // with what each of its characters is (note, instrument, an effect's kind).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's process: the queue says what to play, the transport plays
 // it, the screen shows it with the view chosen, and each key goes to the
 // one of them it belongs to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player: the list, the switches, each module to the WAV sink or the
 // device, the screen and the keys. What it needs from outside comes
 // through PlayerIo, so that the same engine runs on DOS and in tests.

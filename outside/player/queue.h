@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The play queue: the list's entries, the modules inside each (an archive's
 // members), their subsongs, and where next and previous lead. What it finds
 // on the way it says through its hooks; while a file is read or unpacked it

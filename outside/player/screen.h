@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's 80 x 25 screen, drawn into a text page: the header, the view
 // shown, the list, the messages and the key line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where a list view starts: the first line shown of `total` in `visible`.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the views read of the module playing, through libopenmpt's own
 // interfaces: pattern cells with their effects' kinds, what each channel
 // plays now, and the song message.

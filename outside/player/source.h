@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // From a list entry to module bytes: reading the play list, telling modules
 // from archives, and taking the modules out of an archive one at a time as
 // they are needed, each recognised from its first bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What is heard, by frequency: a Hann-windowed FFT of the last frames of the
 // output, left and right, gathered into bands on a log scale, and the peak
 // level of each side.

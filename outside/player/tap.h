@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The last frames sent to the sound device, kept for the views that show
 // what is heard (the spectrum), found by their place in the stream.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The transport: the decoder of the module playing, the sink it plays into
 // (the sound device, or the WAV file when DMP_WAV names one), and every key
 // that changes the sound.

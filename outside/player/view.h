@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's views: what fills the window between the header and the
 // list. Each view is one file behind this interface; the registry below is
 // the one place that names them all, with the key that shows each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A line per channel: what it plays (instrument or sample, note, volume),
 // where it sits (panning) and how loud each side is, the selected channel
 // marked; the lines scroll to keep the selected one in view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every instrument and every sample by number and name, scrolling with Up
 // and Down; those sounding now are highlighted. libopenmpt tells the names
 // only: lengths, loops, volumes and base notes it keeps to itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A column per channel; its height follows the loudness in decibels, from
 // -36 dB at the foot to full scale at the top.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The song message the module holds, all of it, scrolling with Up and Down.
 #include <string>
 #include <vector>

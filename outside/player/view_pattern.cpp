@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pattern playing: as many rows as the view has, the playing one in the
 // middle and marked, and every channel side by side in the widest cell form
 // that fits them all (note, instrument, volume, effect; note and instrument;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What is heard by frequency, left and right side by side: a band a
 // column on a log scale from 30 Hz, in half rows from -60 dB at the foot to
 // full scale at the top, and above them the peak level of each side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The WAV sink: PCM frames into a file, the header's sizes put right when it
 // is closed (saturating where a RIFF size cannot hold the length).
 #pragma once

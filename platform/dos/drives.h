@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Setting up the drives of a new session from the host: mounts, the
 // equipment word, the current drive and directory, the programs' drive.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inside the DOS file layer: directory tables, DOS paths and their host
 // directories, attributes, error codes and injected faults.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 7160h, long names as the DOS of long file names answers them: what the
 // host calls a file or directory, beside the DOS name it is listed by.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS names: 8.3 legality, the 11-byte blank-padded form the directory
 // search matches in, wildcards, and the aliases that host names get.
 #pragma once

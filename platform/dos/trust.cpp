@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whose files the user may take at their word: the one rule that EXEC, the
 // interpreter, the player and the menu program's settings all hold. What
 // matters is who could have written what a file says and who chose to put

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input bytes to BIOS key words (scan code << 8 | character; an
 // extended key has character 0). Pure: the caller supplies bytes and the
 // monotonic time they arrived.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text page to terminal bytes: only the cells that differ from what the
 // terminal shows, few cursor moves, SGR only when the attribute changes.
 // Pure: capabilities and the shown state come in, bytes go out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The user's terminal as the PC's display and keyboard.
 #include "platform/terminal/terminal.h"
 

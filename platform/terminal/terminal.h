@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal backend on a given pair of descriptors, with the shown state
 // it keeps up to date; make_terminal() gives it stdin, stdout and the session.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real menu program where directories change under it, grow deep, or
 // grow large: aliases that stay on their files, directories whose search
 // path would not fit, and memory that runs out.

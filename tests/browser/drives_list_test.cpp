@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The list built on host trees mounted as drives, in this process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

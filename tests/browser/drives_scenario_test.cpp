@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real menu program on host trees mounted as drives, driven by keys.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

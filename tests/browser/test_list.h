@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A FileList built in memory from rows, the way the browser allocates it,
 // and freed at the end of the test. It becomes the program's FileList.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The interpreter's pure parts, each a table.
 #include <gtest/gtest.h>
 

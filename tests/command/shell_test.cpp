@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real COMMAND.COM run headless in a host tree, with the fixture program
 // standing in for the programs it starts.
 #include <gtest/gtest.h>

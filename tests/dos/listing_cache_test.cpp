@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A directory listing kept between searches is used again only while the
 // directory provably has not changed: two listings close together, with a
 // change in between, differ, whatever grain the file system's times have.

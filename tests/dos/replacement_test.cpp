@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing a whole file anew (create_replacement and commit): whose file may
 // be replaced, what mode and group the new one gets, and what a killed save
 // left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small host trees for the tests, and a session mounted on them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whose files may be taken at their word: the rule read on the opened
 // descriptor, with real accounts so that the user's private group and a
 // group shared with another user are real group entries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // vork's own command line in a real terminal and into a pipe: the answers,
 // the refusals and their exit statuses, without a byte of screen control
 // and with the terminal's modes as they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The play cycle keeps the user's place, whatever the drives and whatever
 // ends a run of the menu program: the real launcher, menu program and
 // interpreter in a terminal, the fixture standing in for the player. In each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole play cycle in a real terminal: vork, the real menu program and
 // interpreter, and the fixture standing in for the player, recording what it
 // was given and the files of its play list.

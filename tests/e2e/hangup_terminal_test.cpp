@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Started with no controlling terminal (setsid, su user -c vork), VORK gets
 // no SIGHUP when the terminal it draws on goes: it still ends, and every
 // process it started with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys in a real terminal: a paste arrives whole, in order, however much
 // the BIOS buffer holds; what the terminal says of itself is no key.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Outside UTF-8 locales the frames are drawn through the terminal's own
 // line-drawing set, as tmux takes it in from each terminal type.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu program in a real terminal: what a user sees, and the terminal
 // given back whole however the program ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host names in a real terminal: the DOS names keep the letters code page
 // 437 has, and a key shows the highlighted entry's own host name on the
 // main window's bottom line, and hides it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A signal sent to one process of a running session: the processes it runs
 // end with it, and the user's terminal comes back as it was, whichever of
 // them goes last.

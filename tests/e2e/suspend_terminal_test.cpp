@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ctrl-Z from a shell with job control: the shell's "Stopped" line comes
 // below the screen of whichever program has the terminal, never inside it.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The README, `vork --help`, vork(1), dmp(1) and the player's README hold
 # the same facts where they can be compared: the Esc waits (against the key
 # decoder's own), the environment variables, the archive formats the player

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # scripts/license-headers on a small work tree: each kind of source file gets
 # the licence line in its own comment form, a #! line stays first, what is
 # not source or not tracked is left alone, --check names what lacks the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Renders a manual page with every warning on: any warning fails, and so do
 # a missing section, a placeholder left unfilled and a footer without the
 # version.

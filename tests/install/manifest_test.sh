@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs a build tree into a scratch prefix and holds what was installed
 # against the install manifest: every file and link is listed, and nothing
 # listed is missing, so removing the manifest's files removes the whole

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package as scripts/package does, into a scratch build
 # directory of the build tree, and checks what it holds: exactly the programs
 # under /usr/lib/vork, the vork and dmp links, the two manual pages, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A DOS that records what the launcher asks of it, linked in place of the
 // platform, so that the launcher's own logic can be checked call by call.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The launcher loop against the recording DOS: what each status of the menu
 // program leads to, the clean-up, the start-up settings, the way out.
 #include <gtest/gtest.h>

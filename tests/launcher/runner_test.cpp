@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program runner against the recording DOS: what goes out to EXEC, in
 // which order, with which tail and FCBs.
 #include <gtest/gtest.h>

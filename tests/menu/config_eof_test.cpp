@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VORK.CFG as DOS editors and modern ones leave it: the Ctrl-Z that ends a
 // DOS text file, and a UTF-8 byte-order mark.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VORK.CFG: the first run, what each line does, the bad files, and saving.
 #include <fcntl.h>
 #include <gtest/gtest.h>

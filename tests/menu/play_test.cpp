@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Enter: the play list and the batch file, byte for byte, and what Enter
 // does when nothing is tagged.
 #include <gtest/gtest.h>

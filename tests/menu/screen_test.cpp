@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen toolkit and the clock texts, on the text page in this process.
 #include <gtest/gtest.h>
 

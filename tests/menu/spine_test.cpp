@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu program from its start to its first key waits: the start token,
 // the desktop, the main window and its growing, the clock, and the ways out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menus in the real program, headless: the bar, the three pull-down
 // menus and their chain, the bar mode, the About box and the help screen.
 #include <gtest/gtest.h>

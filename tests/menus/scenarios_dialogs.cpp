@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The File menu's two dialogs in the real program, on host trees mounted as
 // drives C: and D:.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-process stand-ins for everything the menus meet outside their own
 // files: the text page, the console, the screen toolkit, the clock's key
 // waits, the browser's list and the core. Keys and typed lines come from

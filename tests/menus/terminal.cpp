@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menus in a real terminal: the keys as the terminal sends them, the
 // screen as the user sees it.
 #include <gtest/gtest.h>

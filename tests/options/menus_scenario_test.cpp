@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two option menus in the real program, driven by key scripts: what
 // the items show after every key, the typed fields with their refusals,
 // the player command, and the line VORK.CFG holds afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The five operations on the player's option line, over lines of the
 // normal form and over lines written by hand.
 #include <gtest/gtest.h>

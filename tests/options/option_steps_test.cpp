@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cycled and on/off items of both menus, their item texts, and what a
 // typed line does in each value field.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The integer parse, the capitals of the player command and the names of
 // the sound devices.
 #include <gtest/gtest.h>

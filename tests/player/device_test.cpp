@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player on a sound device (SDL's dummy driver, which takes the sound
 // at the real rate): the screen, what it shows as heard, and the keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small modules made for the tests, a PlayerIo that works on host paths,
 // and reading back the WAV the player writes.
 #pragma once

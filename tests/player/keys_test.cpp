@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's one key table: the keys it reads, the help and key line it
 // draws, and the manual that must name the same keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A PulseAudio daemon with a null sink in a test's scratch directory, the
 // sink's monitor recorded, and keys given to the player at set times.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player on a real sound server with every core busy: run alone, as
 // it would disturb whatever ran beside it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player on a real sound server: Debian's PulseAudio daemon with a
 // null sink, on a socket in the test's scratch directory, played to through
 // SDL's pulseaudio driver and heard by recording the sink's monitor.

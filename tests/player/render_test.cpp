@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player rendering to WAV: what a listener would hear.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `dmp` run from a host shell: the shell's words and host file names as they
 // are (blanks, directories, a leading dash after --), DOS names beside
 // them, and its own -h, -V and refusals, all into a pipe as plain lines.

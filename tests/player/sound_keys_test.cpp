@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the keys that change the sound do to what is rendered, and where a
 // subsong's play begins and ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pure parts of the player's views: the spectrum, the pattern's cell
 // forms, scrolling, the message's lines, the tap on the output, and what
 // they read of a module through libopenmpt.

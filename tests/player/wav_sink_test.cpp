@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where a render may go: DMP_WAV is written by the rule every write keeps.
 // A plain file of the user's is made or cut, a FIFO, a device or "-" takes
 // the render as a stream, and no link or file of another user's is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS environment a new session builds from the host's PATH and COMSPEC
 // and its drives.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // EXEC of host files and the exit status word, in a session mounted on a
 // temporary tree.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the log of the fixture program that stands in for the menu
 // program, the player and the interpreter: one line per run,
 //   NAME count=[N] tail=[...] fcb1=[...] fcb2=[...] dir=[...] args=[...] ...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the real programs headless with a key script, and reading back
 // every page they showed, their console text and their exit code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Names written in a test as readable UTF-8, turned into the bytes another
 // character set has for them: Latin-1, or code page 437 for the few letters
 // the name tests use. Independent of the platform's own tables on purpose.

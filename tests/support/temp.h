@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the tests, benchmarks and fuzz targets make their scratch
 // directories: $TMPDIR when it names one absolutely, /tmp otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real terminal for end-to-end tests: a private tmux server with one
 // 80 x 25 window running a command, keys sent as a user types them, and the
 // screen read back as text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running a piece of a test as an ordinary user, and as a second one, when
 // the suite runs as root (as CI does); as oneself otherwise. The users are
 // plain numeric ids with no account: nothing on the machine is changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The backend on a pseudo-terminal: raw mode, keys, what reaches the screen
 // and how the terminal is left.
 #include <gtest/gtest.h>

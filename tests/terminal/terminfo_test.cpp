@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether terminfo gives a terminal type cursor addressing, read from the
 // database as the launcher reads it, without the terminal library.
 #include "platform/terminfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Impulse Tracker modules: samples only (no instruments), up to 64 channels,
 // and a song message.
 #include <algorithm>

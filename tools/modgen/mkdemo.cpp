@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mkdemo DIR: a small tree of pleasant modules to try the player with:
 // a few MODs, an S3M, a ZIP holding two modules and a subdirectory.
 #include <sys/stat.h>

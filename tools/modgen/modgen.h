@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes small tracker modules (ProTracker MOD, Scream Tracker S3M) from a
 // plain description, for tests, benchmarks and the demo tree.
 #pragma once

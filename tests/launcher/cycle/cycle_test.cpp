@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The launcher with real processes: its own copy of the programs in a host
 // tree, the fixture standing in for the menu program, the player and (where
 // the test only needs to see what it gets) the interpreter.
