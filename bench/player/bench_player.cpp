@@ -2,11 +2,8 @@
 // same run, and reports each one's CPU time (of the child processes) and
 // their ratio, at each of the player's two interpolations.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "modgen.h"
+#include "tests/support/spawn.h"
 
 extern char** environ;
 
@@ -57,28 +55,13 @@ double ChildCpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-double Run(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
+double Run(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);
-  for (const auto& e : extra_env) env.push_back(e);
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   double before = ChildCpuSeconds();
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return -1;
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
   // A renderer that failed would look fast: its time does not count.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (vt::RunAndWait(args, {.cwd = g_dir, .env = env}).code != 0) return -1;
   return ChildCpuSeconds() - before;
 }
 
@@ -89,8 +72,7 @@ std::string Player() {
 }
 
 double Ours(bool quality) {
-  std::vector<std::string> args = {Player(), "B0.MOD", "B1.MOD",
-                                   "-S44100", "-L"};
+  std::vector<std::string> args = {Player(), "B0.MOD", "B1.MOD", "-S44100", "-L"};
   if (quality) args.push_back("-Q");
   return Run(args, {"VORK_DISPLAY=headless", "DMP_WAV=" + g_dir + "/ours.wav"});
 }
@@ -99,8 +81,8 @@ double Ours(bool quality) {
 // for -Q, linear without it).
 double Theirs(bool quality) {
   return Run({"openmpt123", "--batch", "--quiet", "--force", "--samplerate", "44100", "--repeat",
-              "0", "--no-float", "--dither", "0", "--filter", quality ? "8" : "2", "--render", "B0.MOD",
-              "B1.MOD"},
+              "0", "--no-float", "--dither", "0", "--filter", quality ? "8" : "2", "--render",
+              "B0.MOD", "B1.MOD"},
              {});
 }
 
