@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fat_mount.h"
 #include "tests/support/headless.h"
 #include "tests/support/users.h"
 
@@ -485,45 +486,6 @@ TEST(Config, SettingsAreKeptInAGroupSharedDirectoryUnderUmask002) {
   }
 }
 
-// A FAT image mounted through FUSE for one test, as a USB stick of old
-// modules is: files of `user`, modes that cannot be changed. Unmounted at
-// the end; `why_not` says why it could not be had.
-struct FatMount {
-  std::string dir, why_not;
-  bool mounted = false;
-
-  FatMount(const TempTree& tree, uid_t user) {
-    if (access("/dev/fuse", R_OK | W_OK) != 0) {
-      why_not = "no usable /dev/fuse here";
-      return;
-    }
-    if (std::system("command -v fusefat >/dev/null 2>&1 && command -v mkfs.vfat >/dev/null 2>&1") !=
-        0) {
-      why_not = "fusefat or mkfs.vfat (dosfstools) is not installed";
-      return;
-    }
-    std::string image = tree.path() + "/stick.img";
-    dir = tree.path() + "/stick";
-    tree.dir("stick");
-    std::string options = "rw+";
-    if (vt::CanSwitchUsers())
-      options += ",uid=" + std::to_string(user) + ",gid=" + std::to_string(user) +
-                 ",umask=022,allow_other";
-    std::string make = "truncate -s 4M '" + image + "' && mkfs.vfat '" + image +
-                       "' >/dev/null 2>&1 && fusefat -o " + options + " '" + image + "' '" + dir +
-                       "' >/dev/null 2>&1";
-    struct stat outside, inside;
-    mounted = std::system(make.c_str()) == 0 && stat(tree.path().c_str(), &outside) == 0 &&
-              stat(dir.c_str(), &inside) == 0 && inside.st_dev != outside.st_dev;
-    if (!mounted) why_not = "fusefat could not mount a FAT image here";
-  }
-  ~FatMount() {
-    if (!mounted) return;
-    std::string undo = "fusermount -u -q '" + dir + "' 2>/dev/null || umount -l '" + dir + "'";
-    if (std::system(undo.c_str()) != 0) std::fprintf(stderr, "cannot unmount %s\n", dir.c_str());
-  }
-};
-
 // A file system that keeps no modes or owners (FAT) refuses to set them: the
 // save is made all the same, and taken at the next start. A real FAT image,
 // and a refusal injected where modes could be set.
@@ -542,7 +504,7 @@ TEST(Config, SettingsAreKeptWhereModesCannotBeSet) {
   TempTree tree;
   chmod(tree.path().c_str(), 0755);
   uid_t user = vt::OrdinaryUser();
-  FatMount fat(tree, user);
+  vt::FatMount fat(tree.path(), "stick", user);
   if (!fat.mounted) GTEST_SKIP() << fat.why_not;
   auto start = [&](const std::string& keys) { return StartOf(RunAs(tree, "stick", user, keys)); };
   ExpectKeptOverTwoStarts(start, [&] { return tree.read("stick/VORK.CFG"); });
