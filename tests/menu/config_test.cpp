@@ -659,6 +659,17 @@ long long WholeRunUs(Spawner& spawn, const TempTree& home) {
   return whole_us;
 }
 
+// One run from the old settings, sent sig after_us into it; its wait status.
+int SignalledRun(Spawner& spawn, const TempTree& home, long long after_us, int sig) {
+  home.file("VORK.CFG", kOldSettings);
+  pid_t pid = spawn.Start();
+  usleep(static_cast<useconds_t>(after_us));
+  kill(pid, sig);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
 // kill -9 at any moment of a run, the save included: VORK.CFG is the old
 // file or the whole new one, and what a killed save left is never listed
 // and never stands in the way of the next save, which clears it away.
@@ -671,13 +682,8 @@ TEST(Config, AKillDuringTheSaveNeverLosesOrShowsAnything) {
   int saved = 0;
   constexpr int kRuns = 40;
   for (int i = 0; i < kRuns; ++i) {
-    home.file("VORK.CFG", kOldSettings);
-    pid_t pid = spawn.Start();
     // The later part of a run holds the save: most kills fall there.
-    usleep(static_cast<useconds_t>(whole_us * (50 + i * 60 / kRuns) / 100));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    SignalledRun(spawn, home, whole_us * (50 + i * 60 / kRuns) / 100, SIGKILL);
     std::string now = home.read("VORK.CFG");
     EXPECT_TRUE(now == kOldSettings || now == kSavedSettings) << "run " << i << ": [" << now << "]";
     saved += now == kSavedSettings;
@@ -709,12 +715,7 @@ TEST(Config, SigtermOrAHangUpNeverCutsASaveShort) {
     long long whole_us = WholeRunUs(spawn, home);
     constexpr int kRuns = 50;
     for (int i = 0; i < kRuns; ++i) {
-      home.file("VORK.CFG", kOldSettings);
-      pid_t pid = spawn.Start();
-      usleep(static_cast<useconds_t>(whole_us * (30 + i * 80 / kRuns) / 100));
-      kill(pid, sig);
-      int status = 0;
-      waitpid(pid, &status, 0);
+      int status = SignalledRun(spawn, home, whole_us * (30 + i * 80 / kRuns) / 100, sig);
       std::string now = home.read("VORK.CFG");
       // Before the settings are loaded the signal ends the run at once.
       bool ended_early = WIFSIGNALED(status) && WTERMSIG(status) == sig;
