@@ -41,23 +41,28 @@ const std::string& Directory(int n) {
     std::string path = dir + "/Module number " + std::to_string(i) + ".mod";
     int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
     if (fd >= 0) {
-      (void)!::write(fd, "x", static_cast<size_t>(1 + i % 7));
+      (void)!::write(fd, "xxxxxxx", static_cast<size_t>(1 + i % 7));
       ::close(fd);
     }
   }
   return dirs.emplace(n, dir).first->second;
 }
 
-void BM_RebuildFileList(benchmark::State& state) {
-  int n = static_cast<int>(state.range(0));
-  const std::string& dir = Directory(n);
-  setenv("VORK_DRIVES", ("C=" + dir).c_str(), 1);
+// The list of the directory of n files, browsed as drive C:.
+FileEntry* ListOf(int n) {
+  setenv("VORK_DRIVES", ("C=" + Directory(n)).c_str(), 1);
   session::reset_for_tests();
   BrowseDir = "C:";
   FileMask = "*.*";
   FileEntry* head = NewFileEntry();
   BuildDriveList();
   BuildFileList(head);
+  return head;
+}
+
+void BM_RebuildFileList(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  FileEntry* head = ListOf(n);
   for (auto _ : state) {
     RebuildFileList(head);
     benchmark::DoNotOptimize(head->Next);
@@ -82,16 +87,8 @@ BENCHMARK(BM_RebuildFileList)
 enum ListKey { kDownKey, kPageDownKey };
 
 void ListKeyCost(benchmark::State& state, ListKey key) {
-  int n = static_cast<int>(state.range(0));
-  const std::string& dir = Directory(n);
-  setenv("VORK_DRIVES", ("C=" + dir).c_str(), 1);
-  session::reset_for_tests();
-  BrowseDir = "C:";
-  FileMask = "*.*";
-  FileEntry* head = NewFileEntry();
+  FileEntry* head = ListOf(static_cast<int>(state.range(0)));
   FileList = head;
-  BuildDriveList();
-  BuildFileList(head);
   uint32_t last = LastIndex(head);
   uint32_t start = key == kDownKey ? last / 2 : last - 42 * 10;
   CursorIndex = start;

@@ -3,67 +3,18 @@
 // directory provably has not changed: two listings close together, with a
 // change in between, differ, whatever grain the file system's times have.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/dos/tree.h"
-
-extern char** environ;
+#include "tests/support/fat_mount.h"
 
 namespace {
-
-bool Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int status = 0;
-  bool spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&quiet);
-  if (!spawned) return false;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A FAT file system through FUSE: its times have a grain of two seconds.
-struct FatMount {
-  dostest::Tree t;
-  std::string mnt = t.at("mnt");
-  bool mounted = false;
-  std::string why_not;
-
-  FatMount() {
-    t.dir("mnt");
-    std::string image = t.at("fat.img");
-    if (access("/dev/fuse", R_OK | W_OK) != 0) {
-      why_not = "no /dev/fuse to use";
-    } else if (!Run({"truncate", "-s", "4M", image}) || !Run({"mkfs.vfat", image})) {
-      why_not = "mkfs.vfat is not installed";
-    } else if (!Run({"fusefat", "-o", "rw+", image, mnt})) {
-      why_not = "fusefat cannot mount here";
-    } else {
-      mounted = true;
-    }
-  }
-  ~FatMount() {
-    if (mounted && !Run({"fusermount", "-u", mnt})) umount2(mnt.c_str(), MNT_DETACH);
-  }
-};
 
 void Touch(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "w");
@@ -98,9 +49,10 @@ void ListChangeList(const std::string& root) {
 TEST(ListingCache, TwoListingsWithAChangeBetweenDiffer) {
   dostest::Tree plain;
   ListChangeList(plain.path());
-  FatMount fat;
+  dostest::Tree fat_tree;
+  vt::FatMount fat(fat_tree.path(), "fat");
   if (!fat.mounted) GTEST_SKIP() << fat.why_not;
-  ListChangeList(fat.mnt);
+  ListChangeList(fat.dir);
 }
 
 }  // namespace

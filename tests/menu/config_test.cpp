@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fat_mount.h"
 #include "tests/support/headless.h"
 #include "tests/support/users.h"
 
@@ -486,45 +487,6 @@ TEST(Config, SettingsAreKeptInAGroupSharedDirectoryUnderUmask002) {
   }
 }
 
-// A FAT image mounted through FUSE for one test, as a USB stick of old
-// modules is: files of `user`, modes that cannot be changed. Unmounted at
-// the end; `why_not` says why it could not be had.
-struct FatMount {
-  std::string dir, why_not;
-  bool mounted = false;
-
-  FatMount(const TempTree& tree, uid_t user) {
-    if (access("/dev/fuse", R_OK | W_OK) != 0) {
-      why_not = "no usable /dev/fuse here";
-      return;
-    }
-    if (std::system("command -v fusefat >/dev/null 2>&1 && command -v mkfs.vfat >/dev/null 2>&1") !=
-        0) {
-      why_not = "fusefat or mkfs.vfat (dosfstools) is not installed";
-      return;
-    }
-    std::string image = tree.path() + "/stick.img";
-    dir = tree.path() + "/stick";
-    tree.dir("stick");
-    std::string options = "rw+";
-    if (vt::CanSwitchUsers())
-      options += ",uid=" + std::to_string(user) + ",gid=" + std::to_string(user) +
-                 ",umask=022,allow_other";
-    std::string make = "truncate -s 4M '" + image + "' && mkfs.vfat '" + image +
-                       "' >/dev/null 2>&1 && fusefat -o " + options + " '" + image + "' '" + dir +
-                       "' >/dev/null 2>&1";
-    struct stat outside, inside;
-    mounted = std::system(make.c_str()) == 0 && stat(tree.path().c_str(), &outside) == 0 &&
-              stat(dir.c_str(), &inside) == 0 && inside.st_dev != outside.st_dev;
-    if (!mounted) why_not = "fusefat could not mount a FAT image here";
-  }
-  ~FatMount() {
-    if (!mounted) return;
-    std::string undo = "fusermount -u -q '" + dir + "' 2>/dev/null || umount -l '" + dir + "'";
-    if (std::system(undo.c_str()) != 0) std::fprintf(stderr, "cannot unmount %s\n", dir.c_str());
-  }
-};
-
 // A file system that keeps no modes or owners (FAT) refuses to set them: the
 // save is made all the same, and taken at the next start. A real FAT image,
 // and a refusal injected where modes could be set.
@@ -543,7 +505,7 @@ TEST(Config, SettingsAreKeptWhereModesCannotBeSet) {
   TempTree tree;
   chmod(tree.path().c_str(), 0755);
   uid_t user = vt::OrdinaryUser();
-  FatMount fat(tree, user);
+  vt::FatMount fat(tree.path(), "stick", user);
   if (!fat.mounted) GTEST_SKIP() << fat.why_not;
   auto start = [&](const std::string& keys) { return StartOf(RunAs(tree, "stick", user, keys)); };
   ExpectKeptOverTwoStarts(start, [&] { return tree.read("stick/VORK.CFG"); });
@@ -698,6 +660,17 @@ long long WholeRunUs(Spawner& spawn, const TempTree& home) {
   return whole_us;
 }
 
+// One run from the old settings, sent sig after_us into it; its wait status.
+int SignalledRun(Spawner& spawn, const TempTree& home, long long after_us, int sig) {
+  home.file("VORK.CFG", kOldSettings);
+  pid_t pid = spawn.Start();
+  usleep(static_cast<useconds_t>(after_us));
+  kill(pid, sig);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
 // kill -9 at any moment of a run, the save included: VORK.CFG is the old
 // file or the whole new one, and what a killed save left is never listed
 // and never stands in the way of the next save, which clears it away.
@@ -710,13 +683,8 @@ TEST(Config, AKillDuringTheSaveNeverLosesOrShowsAnything) {
   int saved = 0;
   constexpr int kRuns = 40;
   for (int i = 0; i < kRuns; ++i) {
-    home.file("VORK.CFG", kOldSettings);
-    pid_t pid = spawn.Start();
     // The later part of a run holds the save: most kills fall there.
-    usleep(static_cast<useconds_t>(whole_us * (50 + i * 60 / kRuns) / 100));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    SignalledRun(spawn, home, whole_us * (50 + i * 60 / kRuns) / 100, SIGKILL);
     std::string now = home.read("VORK.CFG");
     EXPECT_TRUE(now == kOldSettings || now == kSavedSettings) << "run " << i << ": [" << now << "]";
     saved += now == kSavedSettings;
@@ -748,12 +716,7 @@ TEST(Config, SigtermOrAHangUpNeverCutsASaveShort) {
     long long whole_us = WholeRunUs(spawn, home);
     constexpr int kRuns = 50;
     for (int i = 0; i < kRuns; ++i) {
-      home.file("VORK.CFG", kOldSettings);
-      pid_t pid = spawn.Start();
-      usleep(static_cast<useconds_t>(whole_us * (30 + i * 80 / kRuns) / 100));
-      kill(pid, sig);
-      int status = 0;
-      waitpid(pid, &status, 0);
+      int status = SignalledRun(spawn, home, whole_us * (30 + i * 80 / kRuns) / 100, sig);
       std::string now = home.read("VORK.CFG");
       // Before the settings are loaded the signal ends the run at once.
       bool ended_early = WIFSIGNALED(status) && WTERMSIG(status) == sig;

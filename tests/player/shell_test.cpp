@@ -2,19 +2,15 @@
 // `dmp` run from a host shell: the shell's words and host file names as they
 // are (blanks, directories, a leading dash after --), DOS names beside
 // them, and its own -h, -V and refusals, all into a pipe as plain lines.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures.h"
 #include "tests/support/headless.h"
+#include "tests/support/spawn.h"
 
 extern char** environ;
 
@@ -22,18 +18,12 @@ namespace {
 
 const std::string kDmp = std::string(VORK_BINARY_DIR) + "/dmp";
 
-struct Ran {
-  int code = -1;
-  std::string output;  // standard output and standard error, in order
-};
+using Ran = vt::Spawned;
 
 // Runs dmp in `cwd` with `env` added, standard input empty and the output
 // into a pipe.
 Ran Dmp(const std::vector<std::string>& args, const std::string& cwd,
         const std::vector<std::string>& env = {}) {
-  Ran ran;
-  int out[2];
-  if (pipe(out) != 0) return ran;
   std::vector<std::string> all_env;
   for (char** v = environ; *v; ++v) {
     std::string s = *v;
@@ -43,40 +33,9 @@ Ran Dmp(const std::vector<std::string>& args, const std::string& cwd,
     all_env.push_back(s);
   }
   all_env.insert(all_env.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& v : all_env) envp.push_back(v.data());
-  envp.push_back(nullptr);
   std::vector<std::string> words{kDmp};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid;
-  int rc = posix_spawn(&pid, kDmp.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) != 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      ran.output.append(buf, static_cast<size_t>(n));
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  close(out[0]);
-  return ran;
+  return vt::RunAndWait(words, {.cwd = cwd, .env = all_env, .capture = true});
 }
 
 std::vector<std::string> Lines(const std::string& text) {

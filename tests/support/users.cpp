@@ -2,11 +2,9 @@
 #include "tests/support/users.h"
 
 #include <grp.h>
-#include <pwd.h>
-#include <spawn.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/spawn.h"
 
 namespace vt {
 namespace fs = std::filesystem;
@@ -66,25 +64,12 @@ constexpr const char* kUserAdd = "/usr/sbin/useradd";
 // Runs one of the account tools quietly; the user and group files are
 // locked while another suite's tool writes them, so a busy one is tried
 // again.
-bool Tool(std::vector<std::string> args) {
+bool Tool(const std::vector<std::string>& args) {
   for (int attempt = 0; attempt < 20; ++attempt) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int status = 0;
-    bool spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    if (!spawned) return false;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    int code = RunAndWait(args).code;
+    if (code == 0) return true;
     // 10: the files could not be locked (useradd, userdel, groupadd).
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 10) return false;
+    if (code != 10) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;

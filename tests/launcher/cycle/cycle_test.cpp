@@ -43,12 +43,17 @@ struct Cycle : ::testing::Test {
   }
   void Fixture(const std::string& rel) { Install(rel, FIXTURE_PROGRAM); }
   void RealInterpreter() { Install("prog/COMMAND.COM", vt::DosProgram("COMMAND.COM")); }
-  vt::Result Launch(const Strings& args = {}) {
+  // The launcher in prog/ with drive C: the whole tree, started in home.
+  vt::Options FromHome(const Strings& args = {}) const {
     vt::Options o;
     o.program = tree.path() + "/prog/VORK.EXE";
     o.args = args;
     o.drives = "C=" + tree.path();
     o.cwd = tree.path() + "/home";
+    return o;
+  }
+  vt::Result Launch(const Strings& args = {}) {
+    vt::Options o = FromHome(args);
     o.env = env;
     o.env.push_back({"FIXTURE_LOG", tree.path() + "/log"});
     return vt::RunHeadless(o);
@@ -184,11 +189,7 @@ TEST_F(Cycle, StartedInADirectoryItsSettingsAreThere) {
   tree.dir("home/mods");
   Install("prog/vorkui.exe", vt::DosProgram("vorkui.exe"));
   RealInterpreter();
-  vt::Options o;
-  o.program = tree.path() + "/prog/VORK.EXE";
-  o.args = {"mods"};
-  o.drives = "C=" + tree.path();
-  o.cwd = tree.path() + "/home";
+  vt::Options o = FromHome({"mods"});
   o.keys = "x Esc";  // past the first run's notice, then quit
   vt::Result r = vt::RunHeadless(o);
   EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
@@ -272,12 +273,8 @@ TEST_F(Cycle, ARelativeWavFileLandsInTheStartDirectory) {
   tree.file("music/A.MOD", std::string(mod.begin(), mod.end()));
   tree.file("home/VORK.CFG", "C:\\MUSIC\r\n -S8000 -L\r\nDMP.EXE\r\n0\r\n");
   // [C:\] . .. A.MOD: Enter plays it; the next start quits.
-  vt::Options o;
-  o.program = tree.path() + "/prog/VORK.EXE";
-  o.args = {};
+  vt::Options o = FromHome();
   o.keys = "Down Down Down Enter Esc";
-  o.drives = "C=" + tree.path();
-  o.cwd = tree.path() + "/home";
   o.env = {{"DMP_WAV", "out.wav"}};
   vt::Result r = vt::RunHeadless(o);
   EXPECT_EQ(r.exit_code, 0) << r.line_output;
@@ -295,12 +292,8 @@ TEST_F(Cycle, APlayThatCouldNotStartLeavesItsLinesReadable) {
   for (const char* p : {"vorkui.exe", "COMMAND.COM"}) Install(std::string("prog/") + p, vt::DosProgram(p));
   tree.file("music/A.MOD", "a");
   tree.file("home/VORK.CFG", "C:\\MUSIC\r\n\r\nC:\\NOWHERE\\DMP.EXE\r\n0\r\n");
-  vt::Options o;
-  o.program = tree.path() + "/prog/VORK.EXE";
-  o.args = {};
+  vt::Options o = FromHome();
   o.keys = "Down Down Down Enter Esc";
-  o.drives = "C=" + tree.path();
-  o.cwd = tree.path() + "/home";
   vt::Result r = vt::RunHeadless(o);
   EXPECT_EQ(r.exit_code, 0);
   const vt::Frame* said = nullptr;
