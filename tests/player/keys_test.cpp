@@ -71,6 +71,46 @@ TEST(KeyTable, TheManualNamesTheSameKeysBothWays) {
   }
 }
 
+// The README's table of the player's keys: the first table after "In the
+// player", one row a key, as "| keys | what it does |".
+std::map<std::string, std::string> ReadmeKeys(const std::string& readme) {
+  std::map<std::string, std::string> keys;
+  size_t at = readme.find("\nIn the player");
+  if (at == std::string::npos) return keys;
+  size_t row = readme.find("\n|---", at);
+  if (row == std::string::npos) return keys;
+  row = readme.find('\n', row + 1) + 1;
+  while (row < readme.size() && readme[row] == '|') {
+    size_t end = readme.find('\n', row);
+    std::string line = readme.substr(row, end - row);
+    size_t bar = line.find(" | ");
+    if (bar != std::string::npos && line.size() > bar + 5)
+      keys[line.substr(2, bar - 2)] = line.substr(bar + 3, line.size() - bar - 5);
+    row = end + 1;
+  }
+  return keys;
+}
+
+TEST(KeyTable, TheReadmeNamesTheSameKeysBothWays) {
+  std::ifstream in(VORK_README);
+  ASSERT_TRUE(in) << VORK_README;
+  std::map<std::string, std::string> readme = ReadmeKeys(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_FALSE(readme.empty());
+  for (const dmp::KeyBinding& b : dmp::KeyTable()) {
+    auto it = readme.find(b.shown);
+    if (it == readme.end()) {
+      ADD_FAILURE() << "the README does not name " << b.shown;
+      continue;
+    }
+    EXPECT_EQ(it->second, b.does) << b.shown;
+  }
+  for (const auto& [keys, text] : readme) {
+    bool known = false;
+    for (const dmp::KeyBinding& b : dmp::KeyTable()) known = known || keys == b.shown;
+    EXPECT_TRUE(known) << "the README names " << keys << " (\"" << text << "\"), which the player does not have";
+  }
+}
+
 // Each key of a row gives that row's command: a key listed twice would
 // give only the first row's.
 TEST(KeyTable, EveryKeyGivesItsOwnRowsCommand) {
