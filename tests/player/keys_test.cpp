@@ -12,6 +12,7 @@
 
 #include "outside/player/keys.h"
 #include "outside/player/screen.h"
+#include "tests/support/fixture_log.h"
 
 namespace {
 
@@ -51,24 +52,29 @@ std::string AsManualSays(const std::string& does) {
   return s + ".";
 }
 
-TEST(KeyTable, TheManualNamesTheSameKeysBothWays) {
-  std::ifstream in(VORK_DMP_MANUAL);
-  ASSERT_TRUE(in) << VORK_DMP_MANUAL;
-  std::map<std::string, std::string> manual = ManualKeys(std::string(std::istreambuf_iterator<char>(in), {}));
-  ASSERT_FALSE(manual.empty());
+// A document's list of keys against the table, both ways: each row named
+// with its text as the document puts it, and nothing named that the
+// player does not have.
+void ExpectSameKeys(const std::map<std::string, std::string>& listed, const char* document,
+                    std::string (*as_said)(const std::string&)) {
+  ASSERT_FALSE(listed.empty()) << document;
   for (const dmp::KeyBinding& b : dmp::KeyTable()) {
-    auto it = manual.find(b.shown);
-    if (it == manual.end()) {
-      ADD_FAILURE() << "dmp(1) does not name " << b.shown;
+    auto it = listed.find(b.shown);
+    if (it == listed.end()) {
+      ADD_FAILURE() << document << " does not name " << b.shown;
       continue;
     }
-    EXPECT_EQ(it->second, AsManualSays(b.does)) << b.shown;
+    EXPECT_EQ(it->second, as_said(b.does)) << b.shown;
   }
-  for (const auto& [keys, text] : manual) {
+  for (const auto& [keys, text] : listed) {
     bool known = false;
     for (const dmp::KeyBinding& b : dmp::KeyTable()) known = known || keys == b.shown;
-    EXPECT_TRUE(known) << "dmp(1) names " << keys << " (\"" << text << "\"), which the player does not have";
+    EXPECT_TRUE(known) << document << " names " << keys << " (\"" << text << "\"), which the player does not have";
   }
+}
+
+TEST(KeyTable, TheManualNamesTheSameKeysBothWays) {
+  ExpectSameKeys(ManualKeys(vt::Slurp(VORK_DMP_MANUAL)), "dmp(1)", AsManualSays);
 }
 
 // The README's table of the player's keys: the first table after "In the
@@ -92,23 +98,7 @@ std::map<std::string, std::string> ReadmeKeys(const std::string& readme) {
 }
 
 TEST(KeyTable, TheReadmeNamesTheSameKeysBothWays) {
-  std::ifstream in(VORK_README);
-  ASSERT_TRUE(in) << VORK_README;
-  std::map<std::string, std::string> readme = ReadmeKeys(std::string(std::istreambuf_iterator<char>(in), {}));
-  ASSERT_FALSE(readme.empty());
-  for (const dmp::KeyBinding& b : dmp::KeyTable()) {
-    auto it = readme.find(b.shown);
-    if (it == readme.end()) {
-      ADD_FAILURE() << "the README does not name " << b.shown;
-      continue;
-    }
-    EXPECT_EQ(it->second, b.does) << b.shown;
-  }
-  for (const auto& [keys, text] : readme) {
-    bool known = false;
-    for (const dmp::KeyBinding& b : dmp::KeyTable()) known = known || keys == b.shown;
-    EXPECT_TRUE(known) << "the README names " << keys << " (\"" << text << "\"), which the player does not have";
-  }
+  ExpectSameKeys(ReadmeKeys(vt::Slurp(VORK_README)), "the README", [](const std::string& does) { return does; });
 }
 
 // Each key of a row gives that row's command: a key listed twice would
