@@ -350,6 +350,10 @@ int Engine::Run(const Settings& settings, const std::vector<std::string>& messag
       case Ended::kDeviceLost:
         if (WaitForDevice()) have = queue_.Forward();
         break;
+      case Ended::kNoDevice:
+        io_.Line("No sound device: " + transport_.why());
+        quit_ = failed_ = true;
+        break;
     }
   }
   bool quit = quit_ || queue_.quit();
