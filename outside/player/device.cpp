@@ -15,32 +15,39 @@ bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why)
     return false;
   }
   sdl_up_ = true;
-  SDL_AudioSpec want{}, have{};
-  want.freq = rate;
-  want.format = eight_bit ? AUDIO_U8 : AUDIO_S16LSB;
-  want.channels = 2;
+  rate_ = rate;
   // About 23 ms at any rate: long enough for the sound system's thread to
   // be late now and then, short enough that a key is heard at once.
-  want.samples = 256;
-  while (want.samples < 4096 && want.samples * 2 * 1000 / rate <= 25) want.samples *= 2;
-  want.callback = &DeviceSink::Callback;
-  want.userdata = this;
+  samples_ = 256;
+  while (samples_ < 4096 && samples_ * 2 * 1000 / rate <= 25) samples_ *= 2;
   size_t frame = eight_bit ? 2 : 4;
   size_t frames = static_cast<size_t>(rate) * static_cast<size_t>(buffer_ms) / 1000;
-  size_t least = static_cast<size_t>(want.samples) * 4;
+  size_t least = static_cast<size_t>(samples_) * 4;
   ring_.assign((frames < least ? least : frames) * frame, 0);
   write_ = read_ = 0;
   silence_ = eight_bit ? 0x80 : 0;
   eight_bit_ = eight_bit;
   gain_ = 100;
+  paused_ = false;
+  return true;
+}
+
+bool DeviceSink::Start(std::string& why) {
+  if (device_) return true;
+  SDL_AudioSpec want{}, have{};
+  want.freq = rate_;
+  want.format = eight_bit_ ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = static_cast<uint16_t>(samples_);
+  want.callback = &DeviceSink::Callback;
+  want.userdata = this;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     why = SDL_GetError();
     if (why.empty()) why = "none found";
-    Close();
     return false;
   }
-  SDL_PauseAudioDevice(device_, 0);
+  SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
   return true;
 }
 
@@ -69,18 +76,17 @@ size_t DeviceSink::Write(const uint8_t* bytes, size_t count) {
 }
 
 void DeviceSink::Flush() {
-  if (!device_) return;
-  SDL_LockAudioDevice(device_);
+  if (device_) SDL_LockAudioDevice(device_);
   read_.store(write_.load(std::memory_order_relaxed), std::memory_order_release);
-  SDL_UnlockAudioDevice(device_);
+  if (device_) SDL_UnlockAudioDevice(device_);
 }
 
 bool DeviceSink::TruncateTo(uint64_t at) {
-  if (!device_) return false;
-  SDL_LockAudioDevice(device_);
+  if (!sdl_up_) return false;
+  if (device_) SDL_LockAudioDevice(device_);
   bool ok = read_.load(std::memory_order_relaxed) <= at && at <= write_.load(std::memory_order_relaxed);
   if (ok) write_.store(at, std::memory_order_release);
-  SDL_UnlockAudioDevice(device_);
+  if (device_) SDL_UnlockAudioDevice(device_);
   return ok;
 }
 
@@ -89,6 +95,7 @@ bool DeviceSink::Lost() const {
 }
 
 void DeviceSink::Pause(bool on) {
+  paused_ = on;
   if (device_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
 }
 

@@ -13,8 +13,14 @@ namespace dmp {
 class DeviceSink {
  public:
   ~DeviceSink() { Close(); }
-  // False with SDL's reason when there is no device to play on.
+  // False with SDL's reason when there is no sound system to play on. The
+  // device itself is opened by Start: once it runs it takes sound or
+  // silence, and silence taken before the first sound delays it.
   bool Open(int rate, bool eight_bit, int buffer_ms, std::string& why);
+  // Opens the device, to play what the ring holds at once; false with
+  // SDL's reason when there is none.
+  bool Start(std::string& why);
+  bool started() const { return device_ != 0; }
   void Close();
 
   size_t Free() const;  // bytes that can be written now
@@ -45,6 +51,9 @@ class DeviceSink {
 
   uint32_t device_ = 0;
   bool sdl_up_ = false;
+  bool paused_ = false;
+  int rate_ = 0;
+  int samples_ = 0;
   uint8_t silence_ = 0;
   bool eight_bit_ = false;
   std::atomic<int> gain_{100};

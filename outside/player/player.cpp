@@ -27,6 +27,9 @@ namespace {
 
 constexpr size_t kMessagesKept = 3;
 constexpr double kFrameMs = 33;
+// A key is looked for this often while a module plays: with what the
+// device has taken already it is heard within 50 ms.
+constexpr double kKeyPollMs = 20;
 
 // The whole process: decoding, the screen, the sound system's threads.
 double ProcessCpuSeconds() {
@@ -243,7 +246,12 @@ bool Engine::Between(Ended& ended) {
   // A frame at most every kFrameMs, and at once after a key: the eye asks
   // no more, and drawing is the most the player does besides decoding.
   if (keyed_ || MonotonicMs() - last_draw_ms_ >= kFrameMs) Draw();
-  io_.SleepMs(10);
+  // Awake only for what is due: the next key looked for, the next frame.
+  // Each waking costs more than the decoding between two of them; the ring
+  // holds far more than the wait.
+  double wait = kKeyPollMs;
+  if (page_) wait = std::min(wait, last_draw_ms_ + kFrameMs - MonotonicMs());
+  io_.SleepMs(std::max(1, static_cast<int>(wait + 0.5)));
   return false;
 }
 
@@ -349,6 +357,10 @@ int Engine::Run(const Settings& settings, const std::vector<std::string>& messag
         break;
       case Ended::kDeviceLost:
         if (WaitForDevice()) have = queue_.Forward();
+        break;
+      case Ended::kNoDevice:
+        io_.Line("No sound device: " + transport_.why());
+        quit_ = failed_ = true;
         break;
     }
   }

@@ -34,7 +34,8 @@ bool Transport::Open(const Settings& settings, const std::string& wav_path, std:
 }
 
 bool Transport::Reopen(std::string& why) {
-  if (!device_.Open(settings_.rate, settings_.eight_bit, settings_.buffer_ms, why)) return false;
+  if (!device_.Open(settings_.rate, settings_.eight_bit, settings_.buffer_ms, why) || !device_.Start(why))
+    return false;
   device_.SetGain(volume_ * 100 / decode_volume_);
   if (paused_) device_.Pause(true);
   return true;
@@ -80,16 +81,31 @@ Ended Transport::PlayToDevice(const Between& between) {
   snaps_.assign(device_.Capacity() / chunk_bytes + 2, Snap{});
   snap_count_ = 0;
   uint64_t start = device_.Written();
+  // The device is opened once the ring holds a few of its own buffers: it
+  // takes the first sound with its first callback, not after the silence
+  // it would have played while the module was loaded and decoded.
+  size_t first = std::min(device_.Capacity(), chunk_bytes * 4);
+  if (!device_.started()) {
+    // A sound server loses the first few milliseconds of a new stream: they
+    // are silence, so that the first note is heard whole.
+    std::vector<uint8_t> lead(static_cast<size_t>(settings_.rate / 100 * fb), settings_.eight_bit ? 0x80 : 0);
+    device_.Write(lead.data(), lead.size());
+  }
   for (;;) {
     while (!paused_ && device_.Free() >= chunk_bytes) {
+      if (!device_.started() && device_.Written() - start >= first) break;
       int n = decoder.Render(buf.data(), kDeviceChunk);
-      if (n <= 0) return Ended::kNext;  // the next module follows without a gap
+      if (n <= 0) {
+        // The next module follows without a gap.
+        return device_.started() || device_.Start(why_) ? Ended::kNext : Ended::kNoDevice;
+      }
       ConvertFrames(buf.data(), n, settings_.eight_bit, out.data());
       music_seconds_ += static_cast<double>(n) / settings_.rate;
       device_.Write(out.data(), static_cast<size_t>(n * fb));
       tap_.Add(buf.data(), n);
       snaps_[snap_count_++ % snaps_.size()] = Snap{device_.Written(), decoder.position(), decoder.mark()};
     }
+    if (!device_.started() && !device_.Start(why_)) return Ended::kNoDevice;
     if (device_.Lost()) return Ended::kDeviceLost;
     uint64_t heard = device_.Consumed();
     for (size_t i = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0; i < snap_count_; ++i)

@@ -20,7 +20,8 @@
 namespace dmp {
 
 // How the play of one module ended, and so what comes next.
-enum class Ended { kNext, kPrevious, kQuit, kFailed, kNextSubsong, kPreviousSubsong, kDeviceLost };
+enum class Ended { kNext, kPrevious, kQuit, kFailed, kNextSubsong, kPreviousSubsong, kDeviceLost,
+                   kNoDevice };
 
 class Transport {
  public:
@@ -40,6 +41,8 @@ class Transport {
 
   // Plays the loaded module to its end, or until `between` ends it.
   Ended Play(const Between& between);
+  // Why the device could not be opened, after Play ended with kNoDevice.
+  const std::string& why() const { return why_; }
   // Opens the device again after it was lost; false with the reason.
   bool Reopen(std::string& why);
   // True once the device has played out all it was given.
@@ -90,6 +93,7 @@ class Transport {
   size_t snap_count_ = 0;
 
   Settings settings_;
+  std::string why_;
   std::unique_ptr<Decoder> decoder_;
   WavWriter wav_;
   DeviceSink device_;
