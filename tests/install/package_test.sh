@@ -92,7 +92,8 @@ done
 
 # lintian: no error and no warning; its notes are shown too, and a missing
 # hardening flag fails at any level, as the package is built with them all.
-report=$(lintian --fail-on error,warning --display-info "$deb" 2>&1) || say "lintian fails the package:"
+# lintian leaves its caches in TMPDIR: the scratch directory takes them.
+report=$(TMPDIR="$scratch" lintian --fail-on error,warning --display-info "$deb" 2>&1) || say "lintian fails the package:"
 printf '%s\n' "$report"
 printf '%s\n' "$report" | grep -q ': hardening-' && say "a hardening flag is missing"
 exit $fail
