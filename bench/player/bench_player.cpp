@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "modgen.h"
+#include "tests/support/spawn.h"
 
 extern char** environ;
 
@@ -64,28 +65,19 @@ double ChildCpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-double Run(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
+// This process's environment with `extra` after it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.push_back(*e);
-  for (const auto& e : extra_env) env.push_back(e);
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+double Run(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
   double before = ChildCpuSeconds();
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return -1;
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  vt::Spawned ran = vt::RunAndWait(std::move(args), {g_dir, EnvironmentWith(extra_env), false});
   // A renderer that failed would look fast: its time does not count.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (ran.code != 0) return -1;
   return ChildCpuSeconds() - before;
 }
 
@@ -354,9 +346,7 @@ class Recorder {
     if (pipe(out) != 0) return;
     std::vector<std::string> args = {"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
                                      "--latency-msec=5", "-d", "@DEFAULT_MONITOR@"};
-    std::vector<std::string> all;
-    for (char** e = environ; *e; ++e) all.push_back(*e);
-    for (const auto& e : env) all.push_back(e);
+    std::vector<std::string> all = EnvironmentWith(env);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -412,9 +402,7 @@ class Recorder {
 // Starts `args` and answers the seconds to its first sound; the player is
 // then stopped.
 double StartToSound(Recorder& recorder, const std::vector<std::string>& args, const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  for (const auto& e : extra) env.push_back(e);
+  std::vector<std::string> env = EnvironmentWith(extra);
   std::vector<char*> envp, argv;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
