@@ -31,38 +31,51 @@ namespace {
 
 std::string g_dir;
 
+// Eight channels, every other row a note on each, from the saw and the
+// pluck in turn; each pattern's notes shifted by `step` from the last.
+modgen::Song BusySong(const char* title, int patterns, int step, int shift) {
+  modgen::Song s;
+  s.channels = 8;
+  s.title = title;
+  s.samples.push_back(modgen::Tone("saw", modgen::Wave::kSaw, 32, 64, 32));
+  s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 32, 8000, 3.0));
+  for (int p = 0; p < patterns; ++p) {
+    modgen::Pattern& pat = s.AddPattern();
+    for (int r = 0; r < modgen::kRows; r += 2)
+      for (int ch = 0; ch < 8; ++ch) pat.at(r, ch) = {(r + ch * 5 + p * step + shift) % 36, 1 + ch % 2, 0, 0};
+    s.orders.push_back(p);
+  }
+  return s;
+}
+
+void WriteModule(const std::string& name, const modgen::Song& s) {
+  std::vector<uint8_t> bytes = modgen::WriteMod(s);
+  std::FILE* f = std::fopen((g_dir + "/" + name).c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
 // A busy eight-channel module: every channel playing, a few minutes long.
 void MakeModules() {
   char t[] = "/tmp/vork-bench-XXXXXX";
   g_dir = mkdtemp(t);
   for (int k = 0; k < 2; ++k) {
-    modgen::Song s;
-    s.channels = 8;
-    s.title = "bench";
-    s.samples.push_back(modgen::Tone("saw", modgen::Wave::kSaw, 32, 64, 32));
-    s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 32, 8000, 3.0));
-    for (int p = 0; p < 8; ++p) {
-      modgen::Pattern& pat = s.AddPattern();
-      for (int r = 0; r < modgen::kRows; r += 2)
-        for (int ch = 0; ch < 8; ++ch)
-          pat.at(r, ch) = {(r + ch * 5 + p * 3 + k) % 36, 1 + (ch % 2), 0, 0};
-      s.orders.push_back(p);
-    }
+    modgen::Song s = BusySong("bench", 8, 3, k);
     for (int rep = 0; rep < 3; ++rep)
       for (int p = 0; p < 8; ++p) s.orders.push_back(p);
-    std::vector<uint8_t> bytes = modgen::WriteMod(s);
-    std::string path = g_dir + "/B" + std::to_string(k) + ".MOD";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    WriteModule("B" + std::to_string(k) + ".MOD", s);
   }
+}
+
+double Seconds(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 double ChildCpuSeconds() {
   rusage u;
   getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  return Seconds(u);
 }
 
 // This process's environment with `extra` after it.
@@ -158,11 +171,7 @@ void BM_RealTimePlayback(benchmark::State& state) {
   for (int r = 0; r < modgen::kRows; r += 2)
     for (int ch = 0; ch < 8; ++ch) pat.at(r, ch) = {(r + ch * 5) % 36, 1, 0, 0};
   s.orders.push_back(0);
-  std::vector<uint8_t> bytes = modgen::WriteMod(s);
-  std::string path = g_dir + "/RT.MOD";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  WriteModule("RT.MOD", s);
   const double music_s = 64 * 6 * 0.02;  // one pattern at speed 6, 125 BPM
   double cpu = 0, wall = 0;
   for (auto _ : state) {
@@ -269,30 +278,13 @@ double RunInTerminal(const std::vector<std::string>& args, const std::vector<std
   wait4(pid, &status, 0, &u);
   close(master);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  return Seconds(u);
 }
 
 // Eight channels, every one busy, two patterns at speed 6 and 125 BPM.
 constexpr double kLiveMusicSeconds = 2 * 64 * 6 * 0.02;
 
-void MakeLiveModule() {
-  modgen::Song s;
-  s.channels = 8;
-  s.title = "live";
-  s.samples.push_back(modgen::Tone("saw", modgen::Wave::kSaw, 32, 64, 32));
-  s.samples.push_back(modgen::Pluck("pluck", modgen::Wave::kSquare, 32, 8000, 3.0));
-  for (int p = 0; p < 2; ++p) {
-    modgen::Pattern& pat = s.AddPattern();
-    for (int r = 0; r < modgen::kRows; r += 2)
-      for (int ch = 0; ch < 8; ++ch) pat.at(r, ch) = {(r + ch * 5 + p * 7) % 36, 1 + ch % 2, 0, 0};
-    s.orders.push_back(p);
-  }
-  std::vector<uint8_t> bytes = modgen::WriteMod(s);
-  std::FILE* f = std::fopen((g_dir + "/LIVE.MOD").c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
+void MakeLiveModule() { WriteModule("LIVE.MOD", BusySong("live", 2, 7, 0)); }
 
 void BM_LivePlay(benchmark::State& state) {
   bool quality = state.range(0) != 0;
