@@ -2,35 +2,20 @@
 #include "glyphs.h"
 
 #include "page.h"
-#include "platform/cp437.h"
+#include "platform/host_charset.h"
 
 namespace dmp {
 
 std::string PageText(const std::string& utf8) {
   std::string out;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
   for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = b < 0x80             ? 0
-                : (b & 0xE0) == 0xC0 ? 1
-                : (b & 0xF0) == 0xE0 ? 2
-                : (b & 0xF8) == 0xF0 ? 3
-                                     : -1;
-    char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    size_t used = 1;
-    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-      if ((next & 0xC0) != 0x80)
-        ok = false;
-      else
-        cp = cp << 6 | (next & 0x3F), ++used;
-    }
-    if (b == '\n' || b == '\r') {
-      out += static_cast<char>(b);  // line ends stay for the message's lines
-    } else {
-      int code = ok ? pc::cp437_from_unicode(cp) : -1;
+    int code;
+    size_t used = pc::next_host_char(pc::HostCharset::Utf8(), bytes + i, utf8.size() - i, code);
+    if (bytes[i] == '\n' || bytes[i] == '\r')
+      out += static_cast<char>(bytes[i]);  // line ends stay for the message's lines
+    else
       out += code > 0 ? static_cast<char>(code) : '?';
-    }
     i += used;
   }
   return out;
