@@ -459,12 +459,14 @@ TEST(Config, SettingsAreKeptInAGroupSharedDirectoryUnderUmask002) {
     ASSERT_EQ(chmod((at + "srv/music/alice").c_str(), 02755), 0);
     ASSERT_EQ(chown((at + "run").c_str(), u.uid, u.gid), 0);
     ASSERT_EQ(chmod((at + "run").c_str(), 0700), 0);
+    const std::string programs = vt::ProgramsReachableBy(u.uid, at + "dos");
     // The run is the account's own, with its groups; what it showed comes
     // back through a file.
     auto start = [&](const std::string& keys) {
       vt::AsAccount(u, [&] {
         umask(002);
         Options o;
+        o.program = programs + "/vorkui.exe";
         o.cwd = at + home;
         o.keys = keys;
         o.env = {{"XDG_RUNTIME_DIR", at + "run"}};

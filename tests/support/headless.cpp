@@ -37,6 +37,24 @@ const Frame& Result::last() const {
   return frames.back();
 }
 
+std::string ProgramsReachableBy(uid_t uid, const std::string& at) {
+  const std::string probe = std::string(VORK_DOS_DIR) + "/vorkui.exe";
+  auto reaches = [&] { return access(probe.c_str(), X_OK) == 0 ? 0 : 1; };
+  if ((uid == geteuid() ? reaches() : AsUser(uid, reaches)) == 0) return VORK_DOS_DIR;
+  // The build lies where only root can reach (under a directory of root's
+  // alone): the user runs the programs from links to them in a directory
+  // that is still root's and not the user's to write, as the build's is.
+  fs::create_directory(at);
+  for (const auto& entry : fs::directory_iterator(VORK_DOS_DIR)) {
+    std::error_code ec;
+    fs::path to = fs::path(at) / entry.path().filename();
+    fs::create_hard_link(entry.path(), to, ec);
+    if (ec) fs::copy_file(entry.path(), to, ec);
+  }
+  chmod(at.c_str(), 0755);
+  return at;
+}
+
 std::string DosProgram(const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
   return std::string(VORK_DOS_DIR) + "/" + name;
@@ -139,24 +157,10 @@ Result RunHeadless(const Options& o) {
   std::string program = DosProgram(o.program);
   if (other_user) {
     GiveTo(dir, o.uid);
-    // The build may lie where only root can reach (under a directory of
-    // root's alone): the other user then runs the programs from links to them
-    // in the run's directory, in one that is still root's and not the user's
-    // to write, as the build's is.
     const std::string build_dos = std::string(VORK_DOS_DIR) + "/";
-    if (program.rfind(build_dos, 0) == 0 &&
-        AsUser(o.uid, [&] { return access(program.c_str(), X_OK) == 0 ? 0 : 1; }) != 0) {
-      const std::string copy = dir + "/dos";
-      fs::create_directory(copy);
-      for (const auto& entry : fs::directory_iterator(VORK_DOS_DIR)) {
-        std::error_code ec;
-        fs::path to = fs::path(copy) / entry.path().filename();
-        fs::create_hard_link(entry.path(), to, ec);
-        if (ec) fs::copy_file(entry.path(), to, ec);
-      }
-      chmod(copy.c_str(), 0755);
-      program = copy + "/" + program.substr(build_dos.size());
-    }
+    if (program.rfind(build_dos, 0) == 0)
+      program = ProgramsReachableBy(static_cast<uid_t>(o.uid), dir + "/dos") + "/" +
+                program.substr(build_dos.size());
   }
   std::vector<std::string> args{program};
   for (const auto& a : o.args) args.push_back(a == "\x01" ? std::string(StartToken) : a);

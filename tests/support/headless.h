@@ -3,6 +3,8 @@
 // every page they showed, their console text and their exit code.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -70,5 +72,9 @@ class TempTree {
 };
 
 std::string DosProgram(const std::string& name);  // host path of a program in the build
+// The build's programs directory where uid can run the programs from it;
+// otherwise (the build under a directory of root's alone) `at`, made here
+// (root's, 0755) with links to them. Only root makes links.
+std::string ProgramsReachableBy(uid_t uid, const std::string& at);
 
 }  // namespace vt
