@@ -164,7 +164,7 @@ Result RunHeadless(const Options& o) {
   }
   std::vector<std::string> args{program};
   for (const auto& a : o.args) args.push_back(a == "\x01" ? std::string(StartToken) : a);
-  if (o.program != "vorkui.exe" && o.args.size() == 1 && o.args[0] == "\x01") args.resize(1);
+  if (fs::path(o.program).filename() != "vorkui.exe" && o.args.size() == 1 && o.args[0] == "\x01") args.resize(1);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
