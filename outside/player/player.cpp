@@ -29,7 +29,7 @@ constexpr size_t kMessagesKept = 3;
 constexpr double kFrameMs = 33;
 // A key is looked for this often while a module plays: with what the
 // device has taken already it is heard within 50 ms.
-constexpr double kKeyPollMs = 20;
+constexpr double kKeyPollMs = 10;
 
 // The whole process: decoding, the screen, the sound system's threads.
 double ProcessCpuSeconds() {
