@@ -209,6 +209,14 @@ bool key_available(uint16_t* key) {
   return true;
 }
 
+bool wait_key_ms(int ms) {
+  if (key_available()) return true;
+  backend::Backend& b = backend::get();
+  take_events(true, b.now_ms() + (ms > 0 ? ms : 0));
+  take_signal_break();
+  return g_count != 0;
+}
+
 bool take_break() {
   take_signal_break();
   if (!g_break) return false;

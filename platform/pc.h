@@ -30,6 +30,10 @@ void teletype(uint8_t ch, uint8_t attr_for_new_lines = 0x07);
 // Ctrl-Break puts the word 0 into the buffer and sets the break flag.
 uint16_t read_key();
 bool key_available(uint16_t* key = nullptr);
+// Waits up to `ms` for a key or Ctrl-Break without taking it: true when one
+// is there. No BIOS call does this; a program that polls would otherwise
+// wake many times a second for nothing.
+bool wait_key_ms(int ms);
 // The break flag (INT 1Bh): true once per Ctrl-Break, cleared by reading.
 bool take_break();
 void raise_break();

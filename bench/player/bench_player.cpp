@@ -232,7 +232,7 @@ class SoundServer {
   }
   bool up() const { return up_; }
   std::vector<std::string> Env() const {
-    return {"PULSE_SERVER=unix:" + dir_ + "/sock", "HOME=" + dir_, "SDL_AUDIODRIVER=pulseaudio"};
+    return {"PULSE_SERVER=unix:" + dir_ + "/sock", "HOME=" + dir_};
   }
 
  private:

@@ -4,17 +4,34 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace dmp {
+namespace {
+
+// A key's bytes reach a sound server this long before it plays them.
+constexpr int kRewriteMarginMs = 4;
+
+}  // namespace
 
 bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why) {
   Close();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = SDL_GetError();
-    return false;
+  // Connecting goes on while the module is read; SDL is asked only when
+  // no server answers, or when SDL_AUDIODRIVER names its way.
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (!driver || !*driver) {
+    pulse_ = std::make_unique<PulseOutput>();
+    std::string ignored;
+    if (!pulse_->Connect(rate, eight_bit, ignored)) pulse_.reset();
   }
-  sdl_up_ = true;
+  if (!pulse_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
+      return false;
+    }
+    sdl_up_ = true;
+  }
   rate_ = rate;
   // About 23 ms at any rate: long enough for the sound system's thread to
   // be late now and then, short enough that a key is heard at once.
@@ -25,6 +42,7 @@ bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why)
   size_t least = static_cast<size_t>(samples_) * 4;
   ring_.assign((frames < least ? least : frames) * frame, 0);
   write_ = read_ = 0;
+  base_ = replaceable_ = 0;
   silence_ = eight_bit ? 0x80 : 0;
   eight_bit_ = eight_bit;
   gain_ = 100;
@@ -33,7 +51,26 @@ bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why)
 }
 
 bool DeviceSink::Start(std::string& why) {
-  if (device_) return true;
+  if (started()) return true;
+  if (pulse_) {
+    if (pulse_->Open([this](uint8_t* out, size_t max) { return Take(out, max); }, why)) {
+      base_ = read_.load(std::memory_order_relaxed);
+      on_pulse_ = true;
+      if (paused_) pulse_->Pause(true);
+      pulse_->Kick();
+      return true;
+    }
+    pulse_.reset();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
+      return false;
+    }
+    sdl_up_ = true;
+  }
+  return StartSdl(why);
+}
+
+bool DeviceSink::StartSdl(std::string& why) {
   SDL_AudioSpec want{}, have{};
   want.freq = rate_;
   want.format = eight_bit_ ? AUDIO_U8 : AUDIO_S16LSB;
@@ -52,14 +89,25 @@ bool DeviceSink::Start(std::string& why) {
 }
 
 void DeviceSink::Close() {
+  pulse_.reset();
+  on_pulse_ = false;
   if (device_) SDL_CloseAudioDevice(device_);
   device_ = 0;
   if (sdl_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   sdl_up_ = false;
 }
 
-size_t DeviceSink::Free() const {
-  return ring_.size() - static_cast<size_t>(Written() - Consumed());
+size_t DeviceSink::Free() const { return ring_.size() - static_cast<size_t>(Written() - Taken()); }
+
+double DeviceSink::RefillDueMs() const {
+  // A sound server holds its own queue: what it asked for is given at
+  // least this often, out of a ring kept full.
+  if (on_pulse_) return Free() > ring_.size() / 2 ? 0 : PulseOutput::kRefillMs;
+  // Half the ring, so that a late waking still finds plenty.
+  double pending = static_cast<double>(Written() - Taken());
+  double half = static_cast<double>(ring_.size()) / 2;
+  double bytes_per_ms = rate_ * (eight_bit_ ? 2 : 4) / 1000.0;
+  return pending <= half ? 0 : (pending - half) / bytes_per_ms;
 }
 
 size_t DeviceSink::Write(const uint8_t* bytes, size_t count) {
@@ -75,13 +123,45 @@ size_t DeviceSink::Write(const uint8_t* bytes, size_t count) {
   return n;
 }
 
+size_t DeviceSink::Held() const {
+  size_t frame = eight_bit_ ? 2 : 4;
+  // A server's queue, and what it asks for beyond it; SDL's one buffer.
+  if (pulse_) return static_cast<size_t>(rate_) * static_cast<size_t>(PulseOutput::kHeldMs) / 1000 * frame;
+  return static_cast<size_t>(samples_) * frame;
+}
+
+void DeviceSink::Kick() {
+  if (on_pulse_) pulse_->Kick();
+}
+
 void DeviceSink::Flush() {
+  if (on_pulse_) {
+    TruncateTo(std::min(Replaceable(), Written()));
+    return;
+  }
   if (device_) SDL_LockAudioDevice(device_);
   read_.store(write_.load(std::memory_order_relaxed), std::memory_order_release);
   if (device_) SDL_UnlockAudioDevice(device_);
 }
 
+uint64_t DeviceSink::Replaceable() {
+  if (!on_pulse_) return Taken();
+  size_t margin = static_cast<size_t>(rate_ * kRewriteMarginMs / 1000) * (eight_bit_ ? 2 : 4);
+  replaceable_ = base_ + pulse_->Replaceable(margin);
+  return replaceable_;
+}
+
 bool DeviceSink::TruncateTo(uint64_t at) {
+  if (on_pulse_) {
+    uint64_t read = read_.load(std::memory_order_relaxed);
+    if (at < replaceable_ || at > write_.load(std::memory_order_relaxed)) return false;
+    if (at < read) {
+      pulse_->RewriteFrom(at - base_);
+      read_.store(at, std::memory_order_release);
+    }
+    write_.store(at, std::memory_order_release);
+    return true;
+  }
   if (!sdl_up_) return false;
   if (device_) SDL_LockAudioDevice(device_);
   bool ok = read_.load(std::memory_order_relaxed) <= at && at <= write_.load(std::memory_order_relaxed);
@@ -90,16 +170,35 @@ bool DeviceSink::TruncateTo(uint64_t at) {
   return ok;
 }
 
+uint64_t DeviceSink::Consumed() const {
+  if (!on_pulse_) return Taken();
+  return std::min(base_ + pulse_->Heard(), Written());
+}
+
+bool DeviceSink::Drained() {
+  if (!on_pulse_) return Consumed() >= Written();
+  if (Taken() < Written()) {
+    pulse_->Kick();
+    return false;
+  }
+  return pulse_->Drained();
+}
+
 bool DeviceSink::Lost() const {
+  if (on_pulse_) return pulse_->Lost();
   return device_ && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
 }
 
 void DeviceSink::Pause(bool on) {
   paused_ = on;
+  if (on_pulse_) pulse_->Pause(on);
   if (device_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
 }
 
 void DeviceSink::Abandon() {
+  if (pulse_) pulse_->Abandon();  // what it holds goes with the process
+  pulse_.reset();
+  on_pulse_ = false;
   if (device_) SDL_PauseAudioDevice(device_, 1);
   device_ = 0;
   sdl_up_ = false;
@@ -110,23 +209,26 @@ void DeviceSink::Callback(void* self_ptr, uint8_t* stream, int len) {
 }
 
 void DeviceSink::Fill(uint8_t* stream, int len) {
-  DeviceSink* self = this;
-  uint64_t r = self->read_.load(std::memory_order_relaxed);
-  uint64_t w = self->write_.load(std::memory_order_acquire);
   size_t want = static_cast<size_t>(len);
+  size_t n = Take(stream, want);
+  if (n < want) std::memset(stream + n, silence_, want - n);
+}
+
+size_t DeviceSink::Take(uint8_t* stream, size_t want) {
+  uint64_t r = read_.load(std::memory_order_relaxed);
+  uint64_t w = write_.load(std::memory_order_acquire);
   size_t avail = static_cast<size_t>(w - r);
   size_t n = want < avail ? want : avail;
-  size_t size = self->ring_.size();
+  size_t size = ring_.size();
   for (size_t done = 0; done < n;) {
     size_t at = static_cast<size_t>((r + done) % size);
     size_t run = size - at < n - done ? size - at : n - done;
-    std::memcpy(stream + done, self->ring_.data() + at, run);
+    std::memcpy(stream + done, ring_.data() + at, run);
     done += run;
   }
-  if (n < want) std::memset(stream + n, self->silence_, want - n);
-  self->read_.store(r + n, std::memory_order_release);
+  read_.store(r + n, std::memory_order_release);
   int gain = gain_.load(std::memory_order_relaxed);
-  if (gain == 100) return;
+  if (gain == 100) return n;
   // Applied here, behind the buffer, so that a change is heard at once.
   int64_t g = static_cast<int64_t>(gain) * 65536 / 100;
   if (eight_bit_) {
@@ -142,6 +244,7 @@ void DeviceSink::Fill(uint8_t* stream, int len) {
       stream[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
     }
   }
+  return n;
 }
 
 }  // namespace dmp

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The sound device through SDL2. The decoder writes into a ring buffer that
-// is allocated once; the device's callback only copies out of it.
+// The sound device: a PulseAudio server spoken to directly when one
+// answers (and SDL_AUDIODRIVER names no other way), else whatever SDL2
+// finds. The decoder writes into a ring buffer that is allocated once; the
+// sound system's thread only copies out of it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "pulse_output.h"
 
 namespace dmp {
 
@@ -20,20 +25,35 @@ class DeviceSink {
   // Opens the device, to play what the ring holds at once; false with
   // SDL's reason when there is none.
   bool Start(std::string& why);
-  bool started() const { return device_ != 0; }
+  bool started() const { return device_ != 0 || on_pulse_; }
+  // True when the sound goes to a PulseAudio server directly.
+  bool on_pulse() const { return on_pulse_; }
   void Close();
 
   size_t Free() const;  // bytes that can be written now
   size_t Capacity() const { return ring_.size(); }
+  // The most the sound system holds beyond the ring, not yet heard.
+  size_t Held() const;
+  // How long the ring can go without being filled, in milliseconds.
+  double RefillDueMs() const;
   size_t Write(const uint8_t* bytes, size_t count);
+  // After writing: the sound server takes what it asked for and waits on.
+  void Kick();
   void Flush();  // drops what is buffered
-  // Drops what was written after byte `at`; false when the device has
-  // already taken more than that.
+  // The first byte that can still be dropped and written again: what the
+  // device has not taken, or what a sound server has not yet played.
+  uint64_t Replaceable();
+  // Drops what was written after byte `at`; false when that can no longer
+  // be done.
   bool TruncateTo(uint64_t at);
   void Pause(bool on);
-  uint64_t Consumed() const { return read_.load(std::memory_order_acquire); }
+  // The byte being heard now.
+  uint64_t Consumed() const;
+  // The bytes the sound system has taken out of the ring.
+  uint64_t Taken() const { return read_.load(std::memory_order_acquire); }
   uint64_t Written() const { return write_.load(std::memory_order_relaxed); }
-  bool Drained() const { return Consumed() >= Written(); }
+  // True once everything written has been played out.
+  bool Drained();
   // True once the sound system has let the device go (a sound server that
   // died): nothing written is heard any more.
   bool Lost() const;
@@ -48,9 +68,16 @@ class DeviceSink {
 
  private:
   static void Callback(void* self, uint8_t* stream, int len);
+  bool StartSdl(std::string& why);
+  // Up to `max` bytes out of the ring into `out`, the gain laid on them.
+  size_t Take(uint8_t* out, size_t max);
 
   uint32_t device_ = 0;
   bool sdl_up_ = false;
+  std::unique_ptr<PulseOutput> pulse_;
+  bool on_pulse_ = false;
+  uint64_t base_ = 0;         // the ring's byte that is the stream's first
+  uint64_t replaceable_ = 0;  // what Replaceable last answered
   bool paused_ = false;
   int rate_ = 0;
   int samples_ = 0;

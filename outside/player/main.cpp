@@ -176,6 +176,7 @@ class DosIo : public dmp::PlayerIo {
     return true;
   }
   void SleepMs(int ms) override { crt::delay_ms(static_cast<unsigned>(ms)); }
+  bool WaitKey(int ms) override { return pc::wait_key_ms(ms); }
   bool EndsProcess() override { return true; }
   // The shell keeps the lines on the screen; nothing comes back over them.
   bool NoticeWaits() override { return !from_shell_; }

@@ -26,10 +26,10 @@ constexpr int kNoticeMs = 3000;
 namespace {
 
 constexpr size_t kMessagesKept = 3;
-constexpr double kFrameMs = 33;
-// A key is looked for this often while a module plays: with what the
-// device has taken already it is heard within 50 ms.
-constexpr double kKeyPollMs = 10;
+constexpr double kFrameMs = 50;
+// The longest the player sleeps while a module plays: the device's state
+// is looked at this often however much the ring holds.
+constexpr double kLongestWaitMs = 200;
 
 // The whole process: decoding, the screen, the sound system's threads.
 double ProcessCpuSeconds() {
@@ -243,15 +243,16 @@ bool Engine::Between(Ended& ended) {
   keyed_ = false;
   if (HandleKeys(ended)) return true;
   cpu_seconds_ = cpu_played_ + ProcessCpuSeconds() - cpu_start_;
-  // A frame at most every kFrameMs, and at once after a key: the eye asks
-  // no more, and drawing is the most the player does besides decoding.
+  // A frame at most every kFrameMs, and at once after a key: meters still
+  // move smoothly, and a frame with its waking costs more than all the
+  // decoding between two of them.
   if (keyed_ || MonotonicMs() - last_draw_ms_ >= kFrameMs) Draw();
-  // Awake only for what is due: the next key looked for, the next frame.
-  // Each waking costs more than the decoding between two of them; the ring
-  // holds far more than the wait.
-  double wait = kKeyPollMs;
+  // Awake only for what is due: the ring to fill, the next frame; a key
+  // wakes the player at once. Each waking costs more than the decoding
+  // between two of them.
+  double wait = std::min(kLongestWaitMs, transport_.RefillDueMs());
   if (page_) wait = std::min(wait, last_draw_ms_ + kFrameMs - MonotonicMs());
-  io_.SleepMs(std::max(1, static_cast<int>(wait + 0.5)));
+  io_.WaitKey(std::max(1, static_cast<int>(wait + 0.5)));
   return false;
 }
 
@@ -371,7 +372,7 @@ int Engine::Run(const Settings& settings, const std::vector<std::string>& messag
     for (int waited = 0; !transport_.drained() && waited < settings_.buffer_ms + 2000;) {
       Ended ended;
       if (HandleKeys(ended) && ended == Ended::kQuit) break;
-      io_.SleepMs(10);
+      io_.WaitKey(10);
       if (!transport_.paused()) waited += 10;
     }
   }

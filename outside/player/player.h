@@ -25,6 +25,11 @@ class PlayerIo {
   virtual void EndScreen() = 0;
   virtual bool PollKey(uint16_t& key) = 0;
   virtual void SleepMs(int ms) = 0;
+  // Sleeps up to `ms`, less when a key comes: true when one is there.
+  virtual bool WaitKey(int ms) {
+    SleepMs(ms);
+    return false;
+  }
   // True when the process ends with the player: what it holds need not be
   // given back first.
   virtual bool EndsProcess() { return false; }

@@ -24,7 +24,9 @@ bool Transport::Open(const Settings& settings, const std::string& wav_path, std:
     return false;
   } else {
     // All the device holds, and a spectrum's worth heard before it.
-    tap_ = SoundTap(static_cast<int>(device_.Capacity() / static_cast<size_t>(FrameBytes(settings.eight_bit))) + 4096);
+    tap_ = SoundTap(static_cast<int>((device_.Capacity() + device_.Held()) /
+                                     static_cast<size_t>(FrameBytes(settings.eight_bit))) +
+                    4096);
   }
   // On the device libopenmpt renders at the switch's volume and the volume
   // keys act behind the buffer.
@@ -76,9 +78,9 @@ Ended Transport::PlayToDevice(const Between& between) {
   std::array<uint8_t, kDeviceChunk * 4> out;
   int fb = FrameBytes(settings_.eight_bit);
   size_t chunk_bytes = static_cast<size_t>(kDeviceChunk * fb);
-  // One place per block the ring can hold, so that the one being heard is
-  // still among them however large the buffer.
-  snaps_.assign(device_.Capacity() / chunk_bytes + 2, Snap{});
+  // One place per block the ring and the sound system can hold, so that
+  // the one being heard is still among them however large the buffer.
+  snaps_.assign((device_.Capacity() + device_.Held()) / chunk_bytes + 2, Snap{});
   snap_count_ = 0;
   uint64_t start = device_.Written();
   // The device is opened once the ring holds a few of its own buffers: it
@@ -106,6 +108,7 @@ Ended Transport::PlayToDevice(const Between& between) {
       snaps_[snap_count_++ % snaps_.size()] = Snap{device_.Written(), decoder.position(), decoder.mark()};
     }
     if (!device_.started() && !device_.Start(why_)) return Ended::kNoDevice;
+    device_.Kick();
     if (device_.Lost()) return Ended::kDeviceLost;
     uint64_t heard = device_.Consumed();
     for (size_t i = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0; i < snap_count_; ++i)
@@ -119,13 +122,19 @@ Ended Transport::PlayToDevice(const Between& between) {
   }
 }
 
+double Transport::RefillDueMs() const {
+  if (to_wav_ || !device_.started()) return 0;
+  return paused_ ? 1000 : device_.RefillDueMs();
+}
+
 void Transport::SetBack() {
   if (to_wav_ || !decoder_) return;
   size_t first = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0;
+  uint64_t from = device_.Replaceable();
   for (size_t i = first; i < snap_count_; ++i) {
     const Snap& snap = snaps_[i % snaps_.size()];
     uint64_t written = device_.Written();
-    if (snap.at < device_.Consumed() || !device_.TruncateTo(snap.at)) continue;
+    if (snap.at < from || !device_.TruncateTo(snap.at)) continue;
     tap_.TruncateTo(snap.at / static_cast<uint64_t>(FrameBytes(settings_.eight_bit)));
     // What was dropped is decoded again: it counts as music once.
     music_seconds_ -= static_cast<double>(written - snap.at) / FrameBytes(settings_.eight_bit) / settings_.rate;
@@ -144,9 +153,11 @@ bool Transport::Command(dmp::Command command, uint16_t key, int selected) {
       return true;
     case Command::kVolumeUp:
     case Command::kVolumeDown:
-      // The device's gain acts behind the buffer already.
+      // The gain is laid on as the sound leaves the ring: what a sound
+      // server holds already is written again with it.
       volume_ = std::clamp(volume_ + (command == Command::kVolumeUp ? 10 : -10), 0, 999);
       device_.SetGain(volume_ * 100 / decode_volume_);
+      if (device_.on_pulse()) SetBack();
       return true;
     case Command::kNextOrder: case Command::kPreviousOrder:
     case Command::kMute: case Command::kMuteSelected: case Command::kSolo: case Command::kUnmuteAll:

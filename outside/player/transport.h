@@ -46,7 +46,9 @@ class Transport {
   // Opens the device again after it was lost; false with the reason.
   bool Reopen(std::string& why);
   // True once the device has played out all it was given.
-  bool drained() const { return to_wav_ || device_.Drained() || device_.Lost(); }
+  bool drained() { return to_wav_ || device_.Lost() || device_.Drained(); }
+  // How long the ring can go without being filled again, in milliseconds.
+  double RefillDueMs() const;
   // The sound keys: pause, volume, mute and solo, seeking, tempo, pitch,
   // loop, restart. Each is heard at once, whatever the buffer holds: the
   // sound queued behind the key is dropped and decoded again. `selected` is

@@ -234,6 +234,13 @@ class TerminalBackend : public backend::Backend {
   }
 
   void present(const backend::Screen& screen, backend::Reason) override {
+    // A program looks for keys and sleeps many times a second: a page that
+    // is already on the screen as it stands costs no system call.
+    if (have_last_ && host_.hardware().shown_valid && !g_cont && !g_winch &&
+        screen.cursor_col == last_.cursor_col && screen.cursor_row == last_.cursor_row &&
+        screen.cursor_visible == last_.cursor_visible &&
+        std::memcmp(last_cells_, screen.cells, sizeof last_cells_) == 0)
+      return;
     std::memcpy(last_cells_, screen.cells, sizeof last_cells_);
     last_ = screen;
     last_.cells = last_cells_;

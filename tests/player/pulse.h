@@ -182,6 +182,14 @@ class TimedIo : public fixtures::HostIo {
     return true;
   }
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // A key wakes the player as a terminal's would.
+  bool WaitKey(int ms) override {
+    double until = NowMs() + ms;
+    if (next_ < keys.size()) until = std::min(until, start_ms + keys[next_].at_ms);
+    double left = until - NowMs();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(left * 1000)));
+    return next_ < keys.size() && NowMs() - start_ms >= keys[next_].at_ms;
+  }
   std::atomic<size_t> lines_seen{0};
   void Line(const std::string& text) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -223,7 +231,15 @@ inline size_t SoundFrom(const std::vector<int16_t>& left, size_t from) {
   return left.size();
 }
 
-class Pulse : public ::testing::Test {
+// The two ways the player reaches the server: its own PulseAudio client,
+// as a user gets it, and SDL's pulseaudio driver, as SDL_AUDIODRIVER asks.
+enum class Way { kDirect, kSdl };
+
+inline std::string WayName(const ::testing::TestParamInfo<Way>& info) {
+  return info.param == Way::kDirect ? "Direct" : "Sdl";
+}
+
+class Pulse : public ::testing::TestWithParam<Way> {
  protected:
   vt::TempTree tree;
   std::unique_ptr<PulseServer> server;
@@ -232,7 +248,10 @@ class Pulse : public ::testing::Test {
     server = std::make_unique<PulseServer>(tree.path());
     std::string why;
     if (!server->Start(why)) GTEST_SKIP() << why;
-    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    if (GetParam() == Way::kSdl)
+      setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
     setenv("PULSE_SERVER", server->address().c_str(), 1);
   }
   void TearDown() override {

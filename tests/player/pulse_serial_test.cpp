@@ -11,7 +11,7 @@ using namespace pulse;
 
 // Each key is heard within 50 ms of being pressed, with two seconds kept
 // ready: mute, volume (to nothing, from -A10), pause, and an order ahead.
-TEST_F(Pulse, KeysAreHeardWithin50Ms) {
+TEST_P(Pulse, KeysAreHeardWithin50Ms) {
   Put("TONE.MOD", ToneMod());
   struct Case {
     const char* name;
@@ -70,7 +70,7 @@ TEST_F(Pulse, KeysAreHeardWithin50Ms) {
 }
 
 // Twenty seconds with every core busy: the sound never breaks off.
-TEST_F(Pulse, NoUnderrunWithEveryCoreBusy) {
+TEST_P(Pulse, NoUnderrunWithEveryCoreBusy) {
   modgen::Song s;
   s.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
   s.AddPattern().at(0, 0) = {24, 1, 0, 0};
@@ -102,5 +102,7 @@ TEST_F(Pulse, NoUnderrunWithEveryCoreBusy) {
   size_t gap = SilenceFrom(left, onset, 40);
   EXPECT_GE(gap, onset + 20u * kRate) << "the sound broke off " << (gap - onset) * 1000.0 / kRate << " ms in";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Pulse, ::testing::Values(Way::kDirect, Way::kSdl), WayName);
 
 }  // namespace

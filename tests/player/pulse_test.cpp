@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The player on a real sound server: Debian's PulseAudio daemon with a
-// null sink, on a socket in the test's scratch directory, played to through
-// SDL's pulseaudio driver and heard by recording the sink's monitor.
+// null sink, on a socket in the test's scratch directory, played to by the
+// player's own client and through SDL's pulseaudio driver, and heard by
+// recording the sink's monitor.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -33,7 +34,7 @@ using namespace pulse;
 
 // The first note is heard from its first frame: the recording's start is
 // the module's own, as rendered without a device.
-TEST_F(Pulse, TheFirstNoteIsNotCut) {
+TEST_P(Pulse, TheFirstNoteIsNotCut) {
   std::vector<uint8_t> bytes = fixtures::TestMod(12, 64);
   Put("A.MOD", bytes);
   dmp::Decoder d;
@@ -68,7 +69,7 @@ TEST_F(Pulse, TheFirstNoteIsNotCut) {
 // The server killed while a module plays: one line says so, nothing plays
 // on into the void, q still ends the player at once; and with the server
 // back the player takes up the next entry.
-TEST_F(Pulse, AServerThatDiesIsSaidAndPickedUpAgain) {
+TEST_P(Pulse, AServerThatDiesIsSaidAndPickedUpAgain) {
   Put("TONE.MOD", ToneMod());
   Put("NEXT.MOD", fixtures::TestMod(12, 64));
   for (bool back : {false, true}) {
@@ -106,5 +107,30 @@ TEST_F(Pulse, AServerThatDiesIsSaidAndPickedUpAgain) {
     EXPECT_EQ(has("Playing NEXT.MOD"), back) << ::testing::PrintToString(lines);
   }
 }
+
+// The last entry left with two seconds kept ready: nothing more is heard
+// after the key, not what the server still held of it.
+TEST_P(Pulse, NothingIsHeardAfterTheLastEntryIsLeft) {
+  Put("TONE.MOD", ToneMod());
+  Recorder rec(server->address(), tree.path());
+  ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
+  TimedIo io;
+  io.keys = {{1200, 0x316E}};  // n
+  io.played_from = NowMs();
+  ASSERT_EQ(Run(io, " TONE.MOD -X -L -T2000"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  rec.Finish();
+  std::vector<int16_t> left = rec.Left();
+  ASSERT_GT(io.keys[0].taken_ms, 0);
+  size_t key_frame = static_cast<size_t>(std::max(0.0, rec.FrameAt(io.keys[0].taken_ms)));
+  size_t start = SoundFrom(left, static_cast<size_t>(std::max(0.0, rec.FrameAt(io.played_from))));
+  ASSERT_LT(start, key_frame) << "the tone plays before the key";
+  size_t quiet = SilenceFrom(left, start);
+  EXPECT_LT(rec.MsAt(quiet) - io.keys[0].taken_ms, 50) << "the tone went on after the key";
+  size_t again = SoundFrom(left, quiet);
+  EXPECT_GE(again, left.size()) << "sound again " << rec.MsAt(again) - io.keys[0].taken_ms << " ms after the key";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Pulse, ::testing::Values(Way::kDirect, Way::kSdl), WayName);
 
 }  // namespace

@@ -1,0 +1,291 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "pulse_output.h"
+
+#include <pthread.h>
+#include <pulse/pulseaudio.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace dmp {
+namespace {
+
+// The server's own queue, and how much it asks for at a time; it plays
+// (queue - 2 x request) / 2 = 15 ms ahead of the listener. The player need
+// not wake for each request: it finds them when it wakes, at least every
+// kRefillMs, with 50 ms still queued. What a key changes is written again
+// over what the server holds.
+constexpr pa_usec_t kQueueUsec = 270 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRequestUsec = 120 * PA_USEC_PER_MSEC;
+constexpr int kConnectTimeoutMs = 3000;
+constexpr int kReplyTimeoutMs = 500;
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void PulseOutput::OnContextState(pa_context* c, void* self) {
+  pa_context_state_t s = pa_context_get_state(c);
+  if (s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED) static_cast<PulseOutput*>(self)->lost_ = true;
+}
+
+void PulseOutput::OnStreamState(pa_stream* s, void* self) {
+  pa_stream_state_t st = pa_stream_get_state(s);
+  if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) static_cast<PulseOutput*>(self)->lost_ = true;
+}
+
+bool PulseOutput::Connect(int rate, bool eight_bit, std::string& why) {
+  Close();
+  rate_ = rate;
+  frame_ = eight_bit ? 2 : 4;
+  stop_ = false;
+  opened_ = false;
+  why_.clear();
+  lost_ = false;
+  next_ = high_ = 0;
+  rewrite_ = -1;
+  draining_ = drained_ = false;
+  loop_ = pa_mainloop_new();
+  if (!loop_) {
+    why = "libpulse could not start";
+    return false;
+  }
+  pa_proplist* props = pa_proplist_new();
+  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "DMP");
+  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "DMP", props);
+  pa_proplist_free(props);
+  if (!context_) {
+    why = "libpulse could not start";
+    Close();
+    return false;
+  }
+  pa_context_set_state_callback(context_, &PulseOutput::OnContextState, this);
+  // Starting a server of its own would leave one running behind the player.
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    why = pa_strerror(pa_context_errno(context_));
+    Close();
+    return false;
+  }
+  opener_ = std::thread([this] { Opening(); });
+  return true;
+}
+
+void PulseOutput::Join() {
+  if (!opener_.joinable()) return;
+  stop_ = true;
+  pa_mainloop_wakeup(loop_);
+  opener_.join();
+}
+
+void PulseOutput::Iterate() {
+  if (!loop_) return;
+  // A few rounds: a reply can ask for a write, a write for a send.
+  for (int i = 0; i < 8 && pa_mainloop_iterate(loop_, 0, nullptr) > 0; ++i) {
+  }
+}
+
+bool PulseOutput::WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  int64_t until = NowMs() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    int64_t left = until - NowMs();
+    if (left <= 0 || lost_ || stop_) return false;
+    if (pa_mainloop_prepare(loop_, static_cast<int>(left * 1000)) < 0 || pa_mainloop_poll(loop_) < 0 ||
+        pa_mainloop_dispatch(loop_) < 0)
+      return false;
+  }
+}
+
+void PulseOutput::Opening() {
+  // Signals are the main thread's: its waits end on them.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  if (!WaitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }, kConnectTimeoutMs)) {
+    int err = pa_context_errno(context_);
+    why_ = err ? pa_strerror(err) : "the sound server did not answer";
+    return;
+  }
+  pa_sample_spec spec{};
+  spec.format = frame_ == 2 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  spec.rate = static_cast<uint32_t>(rate_);
+  spec.channels = 2;
+  stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
+  if (!stream_) {
+    why_ = pa_strerror(pa_context_errno(context_));
+    return;
+  }
+  pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueueUsec, &spec));
+  attr.prebuf = static_cast<uint32_t>(512 * frame_);
+  attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec));
+  attr.fragsize = static_cast<uint32_t>(-1);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                              PA_STREAM_AUTO_TIMING_UPDATE);
+  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    why_ = pa_strerror(pa_context_errno(context_));
+    return;
+  }
+  if (!WaitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; }, kConnectTimeoutMs)) {
+    int err = pa_context_errno(context_);
+    why_ = err ? pa_strerror(err) : "the sound server did not open a stream";
+    return;
+  }
+  opened_ = true;
+}
+
+bool PulseOutput::Open(Take take, std::string& why) {
+  if (!loop_) {
+    why = "not connected";
+    return false;
+  }
+  if (opener_.joinable()) opener_.join();
+  if (!opened_) {
+    why = why_;
+    return false;
+  }
+  take_ = std::move(take);
+  return true;
+}
+
+void PulseOutput::Feed(size_t want) {
+  if (!stream_ || !take_ || lost_) return;
+  while (want >= frame_) {
+    void* data = nullptr;
+    size_t room = want;
+    if (pa_stream_begin_write(stream_, &data, &room) < 0 || !data) return;
+    room -= room % frame_;
+    size_t n = take_(static_cast<uint8_t*>(data), room);
+    n -= n % frame_;
+    if (n == 0) {
+      pa_stream_cancel_write(stream_);
+      return;
+    }
+    int64_t offset = 0;
+    pa_seek_mode_t mode = PA_SEEK_RELATIVE;
+    if (rewrite_ >= 0) {
+      offset = rewrite_;
+      mode = PA_SEEK_ABSOLUTE;
+      next_ = rewrite_;
+      rewrite_ = -1;
+    }
+    if (pa_stream_write(stream_, data, n, nullptr, offset, mode) < 0) return;
+    next_ += static_cast<int64_t>(n);
+    high_ = std::max(high_, next_);
+    want -= std::min(want, n);
+    if (n < room) return;  // the source has no more now
+  }
+}
+
+void PulseOutput::Kick() {
+  if (!stream_) return;
+  Iterate();
+  size_t want = pa_stream_writable_size(stream_);
+  if (want == static_cast<size_t>(-1)) want = 0;
+  // What is written again replaces bytes the server counts as there: it
+  // would not ask for them.
+  if (rewrite_ >= 0) want += static_cast<size_t>(next_ - rewrite_);
+  Feed(want);
+  Iterate();  // what was written goes out now
+}
+
+uint64_t PulseOutput::Heard() {
+  if (!stream_) return 0;
+  pa_usec_t usec = 0;
+  if (pa_stream_get_time(stream_, &usec) != 0) return 0;
+  uint64_t at = pa_usec_to_bytes(usec, pa_stream_get_sample_spec(stream_));
+  return at - at % frame_;
+}
+
+uint64_t PulseOutput::Replaceable(size_t margin) {
+  if (!stream_) return 0;
+  Iterate();
+  bool answered = false;
+  pa_operation* op = pa_stream_update_timing_info(
+      stream_, [](pa_stream*, int, void* a) { *static_cast<bool*>(a) = true; }, &answered);
+  if (op) {
+    WaitFor([&] { return answered || pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, kReplyTimeoutMs);
+    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+    pa_operation_unref(op);
+  }
+  int64_t pending = rewrite_ >= 0 ? rewrite_ : next_;
+  const pa_timing_info* t = pa_stream_get_timing_info(stream_);
+  if (!answered || !t || t->read_index_corrupt) return static_cast<uint64_t>(pending);
+  return static_cast<uint64_t>(std::min(pending, std::max<int64_t>(0, t->read_index) + static_cast<int64_t>(margin)));
+}
+
+void PulseOutput::RewriteFrom(uint64_t at) {
+  auto a = static_cast<int64_t>(at);
+  if (a >= next_ && rewrite_ < 0) return;
+  rewrite_ = rewrite_ < 0 ? a : std::min(rewrite_, a);
+}
+
+void PulseOutput::Pause(bool on) {
+  if (!stream_) return;
+  pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
+  if (op) pa_operation_unref(op);
+  Iterate();
+}
+
+bool PulseOutput::Drained() {
+  if (!stream_ || lost_) return true;
+  Iterate();
+  if (!draining_) {
+    draining_ = true;
+    // Bytes once written beyond the end would be heard: silence over them.
+    int64_t from = rewrite_ >= 0 ? rewrite_ : next_;
+    if (high_ > from) {
+      std::vector<uint8_t> quiet(static_cast<size_t>(high_ - from), frame_ == 2 ? 0x80 : 0);
+      pa_stream_write(stream_, quiet.data(), quiet.size(), nullptr, rewrite_ >= 0 ? rewrite_ : 0,
+                      rewrite_ >= 0 ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+      next_ = high_;
+      rewrite_ = -1;
+    }
+    pa_operation* op = pa_stream_drain(
+        stream_, [](pa_stream*, int, void* done) { *static_cast<bool*>(done) = true; }, &drained_);
+    if (op) pa_operation_unref(op);
+    else drained_ = true;
+    Iterate();
+  }
+  return drained_;
+}
+
+void PulseOutput::Close() {
+  if (!loop_) return;
+  Join();
+  if (stream_) {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  pa_mainloop_free(loop_);
+  loop_ = nullptr;
+  take_ = nullptr;
+}
+
+void PulseOutput::Abandon() {
+  Join();
+  // Nothing runs the loop any more: what it holds goes with the process.
+  stream_ = nullptr;
+  context_ = nullptr;
+  loop_ = nullptr;
+  take_ = nullptr;
+}
+
+}  // namespace dmp

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A playback stream on a PulseAudio server (PipeWire's included), spoken
+// to with libpulse on the player's own thread: its messages are taken
+// whenever the player wakes, so that it wakes only when it has something
+// to do. What the
+// server has not yet played can be written again, so a key is heard at
+// once however much is kept ready. The stream's bytes are counted from 0
+// at its first; the owner maps them onto its own.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+struct pa_context;
+struct pa_mainloop;
+struct pa_stream;
+
+namespace dmp {
+
+class PulseOutput {
+ public:
+  // Where the stream's next bytes come from: up to `max` of them into `out`,
+  // answering how many.
+  using Take = std::function<size_t(uint8_t* out, size_t max)>;
+
+  ~PulseOutput() { Close(); }
+  // Begins to connect to the server and to open a stream on it, on a
+  // thread of its own while the player reads the module; false when
+  // libpulse cannot even begin.
+  bool Connect(int rate, bool eight_bit, std::string& why);
+  // Waits for the stream; false with the reason when there is no server or
+  // it refuses the stream.
+  bool Open(Take take, std::string& why);
+  // Takes the server's messages, and gives it what it asked for. The
+  // server holds enough for kRefillMs and more.
+  void Kick();
+  static constexpr int kRefillMs = 100;
+  // The most the server holds that the listener has not heard.
+  static constexpr int kHeldMs = 500;
+  // The stream's byte that is being heard now.
+  uint64_t Heard();
+  // The first byte the server has not yet played out of its queue, asked
+  // of it now, and `margin` bytes on: a byte from there on can be written
+  // again and is heard as written.
+  uint64_t Replaceable(size_t margin);
+  // The next bytes taken go to the stream at `at` (before what was sent),
+  // over what was there. What lies beyond them stays until written over.
+  void RewriteFrom(uint64_t at);
+  void Pause(bool on);
+  // Once everything taken has been sent: true when the server has played
+  // it all. What lies beyond the last bytes sent is made silence first.
+  bool Drained();
+  bool Lost() const { return lost_; }
+  void Close();
+  // Leaves the connection to the end of the process.
+  void Abandon();
+
+ private:
+  static void OnContextState(pa_context* c, void* self);
+  static void OnStreamState(pa_stream* s, void* self);
+  void Feed(size_t want);
+  // Takes messages until `done` or the time is up.
+  bool WaitFor(const std::function<bool()>& done, int timeout_ms);
+  void Iterate();  // the messages that are there, without waiting
+  void Opening();  // the connecting thread
+  void Join();
+
+  pa_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  Take take_;
+  size_t frame_ = 4;
+  int64_t next_ = 0;     // where the next bytes go in the stream
+  int64_t high_ = 0;     // the end of everything ever written
+  int64_t rewrite_ = -1;  // set: the next write seeks there first
+  bool draining_ = false;
+  bool drained_ = false;
+  bool lost_ = false;
+  int rate_ = 0;
+  std::thread opener_;
+  std::atomic<bool> stop_{false};
+  bool opened_ = false;
+  std::string why_;
+};
+
+}  // namespace dmp
