@@ -106,7 +106,7 @@ double DeviceSink::RefillDueMs() const {
   // Half the ring, so that a late waking still finds plenty.
   double pending = static_cast<double>(Written() - Taken());
   double half = static_cast<double>(ring_.size()) / 2;
-  double bytes_per_ms = rate_ * (eight_bit_ ? 2 : 4) / 1000.0;
+  double bytes_per_ms = rate_ * static_cast<double>(frame()) / 1000.0;
   return pending <= half ? 0 : (pending - half) / bytes_per_ms;
 }
 
@@ -124,10 +124,9 @@ size_t DeviceSink::Write(const uint8_t* bytes, size_t count) {
 }
 
 size_t DeviceSink::Held() const {
-  size_t frame = eight_bit_ ? 2 : 4;
   // A server's queue, and what it asks for beyond it; SDL's one buffer.
-  if (pulse_) return static_cast<size_t>(rate_) * static_cast<size_t>(PulseOutput::kHeldMs) / 1000 * frame;
-  return static_cast<size_t>(samples_) * frame;
+  if (pulse_) return static_cast<size_t>(rate_) * static_cast<size_t>(PulseOutput::kHeldMs) / 1000 * frame();
+  return static_cast<size_t>(samples_) * frame();
 }
 
 void DeviceSink::Kick() {
@@ -146,7 +145,7 @@ void DeviceSink::Flush() {
 
 uint64_t DeviceSink::Replaceable() {
   if (!on_pulse_) return Taken();
-  size_t margin = static_cast<size_t>(rate_ * kRewriteMarginMs / 1000) * (eight_bit_ ? 2 : 4);
+  size_t margin = static_cast<size_t>(rate_ * kRewriteMarginMs / 1000) * frame();
   replaceable_ = base_ + pulse_->Replaceable(margin);
   return replaceable_;
 }

@@ -71,6 +71,7 @@ class DeviceSink {
   bool StartSdl(std::string& why);
   // Up to `max` bytes out of the ring into `out`, the gain laid on them.
   size_t Take(uint8_t* out, size_t max);
+  size_t frame() const { return eight_bit_ ? 2 : 4; }
 
   uint32_t device_ = 0;
   bool sdl_up_ = false;

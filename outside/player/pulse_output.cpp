@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -21,12 +20,6 @@ constexpr pa_usec_t kQueueUsec = 270 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRequestUsec = 120 * PA_USEC_PER_MSEC;
 constexpr int kConnectTimeoutMs = 3000;
 constexpr int kReplyTimeoutMs = 500;
-
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 }  // namespace
 
@@ -92,12 +85,12 @@ void PulseOutput::Iterate() {
 }
 
 bool PulseOutput::WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  int64_t until = NowMs() + timeout_ms;
+  pa_usec_t until = pa_rtclock_now() + static_cast<pa_usec_t>(timeout_ms) * PA_USEC_PER_MSEC;
   for (;;) {
     if (done()) return true;
-    int64_t left = until - NowMs();
-    if (left <= 0 || lost_ || stop_) return false;
-    if (pa_mainloop_prepare(loop_, static_cast<int>(left * 1000)) < 0 || pa_mainloop_poll(loop_) < 0 ||
+    pa_usec_t now = pa_rtclock_now();
+    if (now >= until || lost_ || stop_) return false;
+    if (pa_mainloop_prepare(loop_, static_cast<int>(until - now)) < 0 || pa_mainloop_poll(loop_) < 0 ||
         pa_mainloop_dispatch(loop_) < 0)
       return false;
   }
@@ -113,11 +106,11 @@ void PulseOutput::Opening() {
     why_ = err ? pa_strerror(err) : "the sound server did not answer";
     return;
   }
-  pa_sample_spec spec{};
-  spec.format = frame_ == 2 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-  spec.rate = static_cast<uint32_t>(rate_);
-  spec.channels = 2;
-  stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
+  pa_sample_spec sample{};
+  sample.format = frame_ == 2 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  sample.rate = static_cast<uint32_t>(rate_);
+  sample.channels = 2;
+  stream_ = pa_stream_new(context_, "Music", &sample, nullptr);
   if (!stream_) {
     why_ = pa_strerror(pa_context_errno(context_));
     return;
@@ -125,9 +118,9 @@ void PulseOutput::Opening() {
   pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueueUsec, &spec));
+  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueueUsec, &sample));
   attr.prebuf = static_cast<uint32_t>(512 * frame_);
-  attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUsec, &spec));
+  attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUsec, &sample));
   attr.fragsize = static_cast<uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                               PA_STREAM_AUTO_TIMING_UPDATE);
@@ -157,33 +150,37 @@ bool PulseOutput::Open(Take take, std::string& why) {
   return true;
 }
 
-void PulseOutput::Feed(size_t want) {
-  if (!stream_ || !take_ || lost_) return;
+bool PulseOutput::Send(const void* data, size_t n) {
+  // After a rewrite the first bytes go back to where it begins.
+  int64_t offset = rewrite_ >= 0 ? rewrite_ : 0;
+  pa_seek_mode_t mode = rewrite_ >= 0 ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE;
+  if (pa_stream_write(stream_, data, n, nullptr, offset, mode) < 0) return false;
+  next_ = NextWrite() + static_cast<int64_t>(n);
+  rewrite_ = -1;
+  high_ = std::max(high_, next_);
+  return true;
+}
+
+bool PulseOutput::Feed(size_t want) {
+  if (!stream_ || !take_ || lost_) return false;
+  bool sent = false;
   while (want >= frame_) {
     void* data = nullptr;
     size_t room = want;
-    if (pa_stream_begin_write(stream_, &data, &room) < 0 || !data) return;
+    if (pa_stream_begin_write(stream_, &data, &room) < 0 || !data) return sent;
     room -= room % frame_;
     size_t n = take_(static_cast<uint8_t*>(data), room);
     n -= n % frame_;
     if (n == 0) {
       pa_stream_cancel_write(stream_);
-      return;
+      return sent;
     }
-    int64_t offset = 0;
-    pa_seek_mode_t mode = PA_SEEK_RELATIVE;
-    if (rewrite_ >= 0) {
-      offset = rewrite_;
-      mode = PA_SEEK_ABSOLUTE;
-      next_ = rewrite_;
-      rewrite_ = -1;
-    }
-    if (pa_stream_write(stream_, data, n, nullptr, offset, mode) < 0) return;
-    next_ += static_cast<int64_t>(n);
-    high_ = std::max(high_, next_);
+    if (!Send(data, n)) return sent;
+    sent = true;
     want -= std::min(want, n);
-    if (n < room) return;  // the source has no more now
+    if (n < room) return sent;  // the source has no more now
   }
+  return sent;
 }
 
 void PulseOutput::Kick() {
@@ -193,9 +190,8 @@ void PulseOutput::Kick() {
   if (want == static_cast<size_t>(-1)) want = 0;
   // What is written again replaces bytes the server counts as there: it
   // would not ask for them.
-  if (rewrite_ >= 0) want += static_cast<size_t>(next_ - rewrite_);
-  Feed(want);
-  Iterate();  // what was written goes out now
+  want += static_cast<size_t>(next_ - NextWrite());
+  if (Feed(want)) Iterate();  // what was written goes out now
 }
 
 uint64_t PulseOutput::Heard() {
@@ -217,7 +213,7 @@ uint64_t PulseOutput::Replaceable(size_t margin) {
     if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
     pa_operation_unref(op);
   }
-  int64_t pending = rewrite_ >= 0 ? rewrite_ : next_;
+  int64_t pending = NextWrite();
   const pa_timing_info* t = pa_stream_get_timing_info(stream_);
   if (!answered || !t || t->read_index_corrupt) return static_cast<uint64_t>(pending);
   return static_cast<uint64_t>(std::min(pending, std::max<int64_t>(0, t->read_index) + static_cast<int64_t>(margin)));
@@ -242,13 +238,9 @@ bool PulseOutput::Drained() {
   if (!draining_) {
     draining_ = true;
     // Bytes once written beyond the end would be heard: silence over them.
-    int64_t from = rewrite_ >= 0 ? rewrite_ : next_;
-    if (high_ > from) {
-      std::vector<uint8_t> quiet(static_cast<size_t>(high_ - from), frame_ == 2 ? 0x80 : 0);
-      pa_stream_write(stream_, quiet.data(), quiet.size(), nullptr, rewrite_ >= 0 ? rewrite_ : 0,
-                      rewrite_ >= 0 ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
-      next_ = high_;
-      rewrite_ = -1;
+    if (high_ > NextWrite()) {
+      std::vector<uint8_t> quiet(static_cast<size_t>(high_ - NextWrite()), frame_ == 2 ? 0x80 : 0);
+      Send(quiet.data(), quiet.size());
     }
     pa_operation* op = pa_stream_drain(
         stream_, [](pa_stream*, int, void* done) { *static_cast<bool*>(done) = true; }, &drained_);

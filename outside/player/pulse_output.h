@@ -62,7 +62,11 @@ class PulseOutput {
  private:
   static void OnContextState(pa_context* c, void* self);
   static void OnStreamState(pa_stream* s, void* self);
-  void Feed(size_t want);
+  // Up to `want` bytes of the source to the server; true when any went.
+  bool Feed(size_t want);
+  // Writes `n` bytes where the next belong; false when libpulse refuses.
+  bool Send(const void* data, size_t n);
+  int64_t NextWrite() const { return rewrite_ >= 0 ? rewrite_ : next_; }
   // Takes messages until `done` or the time is up.
   bool WaitFor(const std::function<bool()>& done, int timeout_ms);
   void Iterate();  // the messages that are there, without waiting
