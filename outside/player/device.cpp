@@ -17,57 +17,89 @@ constexpr int kRewriteMarginMs = 4;
 
 bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why) {
   Close();
+  lost_pulse_ = false;
   // Connecting goes on while the module is read; SDL is asked only when
   // no server answers, or when SDL_AUDIODRIVER names its way.
   const char* driver = std::getenv("SDL_AUDIODRIVER");
-  if (!driver || !*driver) {
-    pulse_ = std::make_unique<PulseOutput>();
-    std::string ignored;
-    if (!pulse_->Connect(rate, eight_bit, ignored)) pulse_.reset();
+  std::string ignored;
+  if (!driver || !*driver) BeginPulse(rate, eight_bit, ignored);
+  if (!pulse_ && !InitSdl(why)) return false;
+  Prepare(rate, eight_bit, buffer_ms);
+  return true;
+}
+
+bool DeviceSink::Reopen(int rate, bool eight_bit, int buffer_ms, std::string& why) {
+  if (!lost_pulse_ && !(on_pulse_ && pulse_->Lost()))
+    return Open(rate, eight_bit, buffer_ms, why) && Start(why);
+  // A server that went away is asked again without waiting for its
+  // answer, so that keys act meanwhile; the answer is taken next time.
+  lost_pulse_ = true;
+  if (!pulse_ || on_pulse_) {
+    Close();
+    Prepare(rate, eight_bit, buffer_ms);
+    if (!BeginPulse(rate, eight_bit, why)) return false;
   }
-  if (!pulse_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      why = SDL_GetError();
-      return false;
-    }
-    sdl_up_ = true;
+  if (!pulse_->Settled()) {
+    why = "the sound server has not answered yet";
+    return false;
   }
+  if (!StartPulse(why)) return false;
+  lost_pulse_ = false;
+  return true;
+}
+
+bool DeviceSink::BeginPulse(int rate, bool eight_bit, std::string& why) {
+  pulse_ = std::make_unique<PulseOutput>();
+  if (pulse_->Connect(rate, eight_bit, why)) return true;
+  pulse_.reset();
+  return false;
+}
+
+bool DeviceSink::InitSdl(std::string& why) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  sdl_up_ = true;
+  return true;
+}
+
+void DeviceSink::Prepare(int rate, bool eight_bit, int buffer_ms) {
   rate_ = rate;
   // About 23 ms at any rate: long enough for the sound system's thread to
   // be late now and then, short enough that a key is heard at once.
   samples_ = 256;
   while (samples_ < 4096 && samples_ * 2 * 1000 / rate <= 25) samples_ *= 2;
-  size_t frame = eight_bit ? 2 : 4;
+  eight_bit_ = eight_bit;
   size_t frames = static_cast<size_t>(rate) * static_cast<size_t>(buffer_ms) / 1000;
   size_t least = static_cast<size_t>(samples_) * 4;
-  ring_.assign((frames < least ? least : frames) * frame, 0);
+  ring_.assign((frames < least ? least : frames) * frame(), 0);
   write_ = read_ = 0;
   base_ = replaceable_ = 0;
   silence_ = eight_bit ? 0x80 : 0;
-  eight_bit_ = eight_bit;
   gain_ = 100;
   paused_ = false;
-  return true;
 }
 
 bool DeviceSink::Start(std::string& why) {
   if (started()) return true;
   if (pulse_) {
-    if (pulse_->Open([this](uint8_t* out, size_t max) { return Take(out, max); }, why)) {
-      base_ = read_.load(std::memory_order_relaxed);
-      on_pulse_ = true;
-      if (paused_) pulse_->Pause(true);
-      pulse_->Kick();
-      return true;
-    }
-    pulse_.reset();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      why = SDL_GetError();
-      return false;
-    }
-    sdl_up_ = true;
+    if (StartPulse(why)) return true;
+    if (!InitSdl(why)) return false;
   }
   return StartSdl(why);
+}
+
+bool DeviceSink::StartPulse(std::string& why) {
+  if (!pulse_->Open([this](uint8_t* out, size_t max) { return Take(out, max); }, why)) {
+    pulse_.reset();
+    return false;
+  }
+  base_ = read_.load(std::memory_order_relaxed);
+  on_pulse_ = true;
+  if (paused_) pulse_->Pause(true);
+  pulse_->Kick();
+  return true;
 }
 
 bool DeviceSink::StartSdl(std::string& why) {

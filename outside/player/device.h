@@ -25,6 +25,10 @@ class DeviceSink {
   // Opens the device, to play what the ring holds at once; false with
   // SDL's reason when there is none.
   bool Start(std::string& why);
+  // Open and Start again after the device was lost; false while it is not
+  // back. A sound server that went away is asked again in the background:
+  // this never waits for its answer.
+  bool Reopen(int rate, bool eight_bit, int buffer_ms, std::string& why);
   bool started() const { return device_ != 0 || on_pulse_; }
   // True when the sound goes to a PulseAudio server directly.
   bool on_pulse() const { return on_pulse_; }
@@ -68,7 +72,12 @@ class DeviceSink {
 
  private:
   static void Callback(void* self, uint8_t* stream, int len);
+  bool BeginPulse(int rate, bool eight_bit, std::string& why);
+  bool StartPulse(std::string& why);
+  bool InitSdl(std::string& why);
   bool StartSdl(std::string& why);
+  // The ring and what goes with it, for a device about to start.
+  void Prepare(int rate, bool eight_bit, int buffer_ms);
   // Up to `max` bytes out of the ring into `out`, the gain laid on them.
   size_t Take(uint8_t* out, size_t max);
   size_t frame() const { return eight_bit_ ? 2 : 4; }
@@ -77,6 +86,7 @@ class DeviceSink {
   bool sdl_up_ = false;
   std::unique_ptr<PulseOutput> pulse_;
   bool on_pulse_ = false;
+  bool lost_pulse_ = false;  // the server went away and is asked again
   uint64_t base_ = 0;         // the ring's byte that is the stream's first
   uint64_t replaceable_ = 0;  // what Replaceable last answered
   bool paused_ = false;

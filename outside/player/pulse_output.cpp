@@ -38,6 +38,7 @@ bool PulseOutput::Connect(int rate, bool eight_bit, std::string& why) {
   rate_ = rate;
   frame_ = eight_bit ? 2 : 4;
   stop_ = false;
+  settled_ = false;
   opened_ = false;
   why_.clear();
   lost_ = false;
@@ -66,7 +67,10 @@ bool PulseOutput::Connect(int rate, bool eight_bit, std::string& why) {
     Close();
     return false;
   }
-  opener_ = std::thread([this] { Opening(); });
+  opener_ = std::thread([this] {
+    Opening();
+    settled_.store(true, std::memory_order_release);
+  });
   return true;
 }
 

@@ -35,6 +35,8 @@ class PulseOutput {
   // Waits for the stream; false with the reason when there is no server or
   // it refuses the stream.
   bool Open(Take take, std::string& why);
+  // True once Open would not wait.
+  bool Settled() const { return settled_.load(std::memory_order_acquire); }
   // Takes the server's messages, and gives it what it asked for. The
   // server holds enough for kRefillMs and more.
   void Kick();
@@ -87,6 +89,7 @@ class PulseOutput {
   int rate_ = 0;
   std::thread opener_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> settled_{false};
   bool opened_ = false;
   std::string why_;
 };

@@ -36,8 +36,7 @@ bool Transport::Open(const Settings& settings, const std::string& wav_path, std:
 }
 
 bool Transport::Reopen(std::string& why) {
-  if (!device_.Open(settings_.rate, settings_.eight_bit, settings_.buffer_ms, why) || !device_.Start(why))
-    return false;
+  if (!device_.Reopen(settings_.rate, settings_.eight_bit, settings_.buffer_ms, why)) return false;
   device_.SetGain(volume_ * 100 / decode_volume_);
   if (paused_) device_.Pause(true);
   return true;
