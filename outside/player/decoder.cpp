@@ -3,11 +3,14 @@
 
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "settings.h"
 
@@ -79,6 +82,21 @@ double RepeatSeconds(const std::vector<uint8_t>& bytes, int subsong, double pass
 }
 
 }  // namespace
+
+void Decoder::PrimeLibrary() {
+  // Even bytes no format reads make it build them. The process ends with
+  // _exit, which does not wait for the thread or run libopenmpt's ends.
+  std::thread([] {
+    sigset_t all;  // signals are the main thread's: its waits end on them
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    static const uint8_t kNothing[1] = {0};
+    openmpt_module* m = openmpt_module_create_from_memory2(kNothing, sizeof kNothing, openmpt_log_func_silent,
+                                                           nullptr, openmpt_error_func_ignore, nullptr, nullptr,
+                                                           nullptr, nullptr);
+    if (m) openmpt_module_destroy(m);
+  }).detach();
+}
 
 Decoder::~Decoder() {
   if (ext_) openmpt_module_ext_destroy(ext_);

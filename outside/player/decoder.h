@@ -41,6 +41,11 @@ struct Cell {
 
 class Decoder {
  public:
+  // libopenmpt builds its resampler's tables once in a process, with its
+  // first module, for about 20 ms: begun at once on a thread of its own,
+  // that is done while the player starts up, reads the module and connects.
+  static void PrimeLibrary();
+
   Decoder() = default;
   ~Decoder();
   Decoder(const Decoder&) = delete;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/player/decoder.h"
 #include "outside/player/player.h"
 #include "outside/player/settings.h"
 #include "outside/player/source.h"
@@ -219,6 +220,7 @@ bool CalledByShell(const char* argv0) {
 int main(int argc, char** argv) {
   bool from_shell = argc > 0 && CalledByShell(argv[0]);
   if (from_shell) HostOptions(argc, argv);
+  dmp::Decoder::PrimeLibrary();
   rtl::start(argc, argv);
   DosIo io(from_shell);
   int code;
