@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,11 @@
 #include <vector>
 
 #include "modgen.h"
+#include "outside/player/decoder.h"
+#include "outside/player/screen.h"
+#include "outside/player/settings.h"
+#include "outside/player/tap.h"
+#include "outside/player/view.h"
 #include "tests/support/spawn.h"
 
 extern char** environ;
@@ -418,6 +425,46 @@ double StartToSound(Recorder& recorder, const std::vector<std::string>& args, co
   waitpid(pid, nullptr, 0);
   return took;
 }
+
+// One frame of the player's page as it is drawn while the live module
+// plays: with the levels (0) or the spectrum (1). Part of every frame's
+// cost in real-time play, the terminal's writing and the waking aside.
+void BM_DrawScreen(benchmark::State& state) {
+  dmp::Decoder decoder;
+  dmp::Settings settings;
+  std::string why;
+  if (!decoder.Load(modgen::WriteMod(BusySong("live", 2, 7, 0)), settings, 0, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  constexpr int kFrames = 4096;
+  std::vector<int16_t> sound(kFrames * 2);
+  dmp::SoundTap tap;
+  std::vector<std::string> list = {"C:\\MUSIC\\LIVE.MOD"};
+  std::deque<dmp::Message> messages;
+  std::unique_ptr<dmp::View> spectrum = dmp::MakeSpectrumView();
+  std::vector<uint16_t> page(80 * 25);
+  dmp::ScreenModel m;
+  m.file = "C:\\MUSIC\\LIVE.MOD";
+  m.info = &decoder.info();
+  m.decoder = &decoder;
+  m.list = &list;
+  m.messages = &messages;
+  m.tap = &tap;
+  m.rate = settings.rate;
+  m.view = state.range(0) ? spectrum.get() : nullptr;
+  for (auto _ : state) {
+    state.PauseTiming();
+    decoder.Render(sound.data(), kFrames / 2);  // what plays between two frames, about 50 ms
+    tap.Add(sound.data(), kFrames / 2);
+    m.position = decoder.position();
+    m.heard_frame = tap.total();
+    state.ResumeTiming();
+    dmp::DrawScreen(page.data(), m);
+    benchmark::DoNotOptimize(page.data());
+  }
+}
+BENCHMARK(BM_DrawScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_StartToFirstSound(benchmark::State& state) {
   SoundServer server;

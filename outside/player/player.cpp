@@ -143,16 +143,16 @@ void Engine::Draw() {
   if (have) {
     m.file = queue_.TrackName();
     m.host_name = host_name_;
-    m.info = decoder->info();
+    m.info = &decoder->info();
     m.position = transport_.heard();
     m.looping = decoder->looping();
     m.tempo = decoder->tempo();
     m.pitch = decoder->pitch();
     m.decoder = decoder;
-    for (int ch = 0; ch < 32 && ch < m.info.channels; ++ch)
+    for (int ch = 0; ch < 32 && ch < m.info->channels; ++ch)
       if (decoder->muted(ch)) m.muted |= 1u << ch;
     m.played_seconds = transport_.played_seconds();
-    selected_channel_ = std::clamp(selected_channel_, 0, std::max(0, m.info.channels - 1));
+    selected_channel_ = std::clamp(selected_channel_, 0, std::max(0, m.info->channels - 1));
     m.tap = transport_.tap();
     m.heard_frame = transport_.heard_frame();
     m.rate = transport_.rate();

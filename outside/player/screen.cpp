@@ -24,15 +24,16 @@ void Frame(uint16_t* cells, int left, int top, int right, int bottom, uint8_t at
 
 // Title, format and where the music is.
 void DrawSound(uint16_t* cells, const ScreenModel& m) {
+  const ModuleInfo& info = *m.info;
   Text(cells, 2, 3, "Title", kLabel, 7);
-  Text(cells, 9, 3, m.info.title, kWindow, 69);
+  Text(cells, 9, 3, info.title, kWindow, 69);
   Text(cells, 2, 4, "Format", kLabel, 7);
   char fmt[128];
-  std::snprintf(fmt, sizeof fmt, "%.40s (%.8s), %d channels", m.info.format.c_str(), m.info.type.c_str(),
-                m.info.channels);
+  std::snprintf(fmt, sizeof fmt, "%.40s (%.8s), %d channels", info.format.c_str(), info.type.c_str(),
+                info.channels);
   std::string format = fmt;
-  if (m.info.subsongs > 1)
-    format += ", subsong " + std::to_string(m.info.subsong + 1) + "/" + std::to_string(m.info.subsongs);
+  if (info.subsongs > 1)
+    format += ", subsong " + std::to_string(info.subsong + 1) + "/" + std::to_string(info.subsongs);
   format += m.looping ? ", loop on" : ", loop off";
   if (m.tempo != 100) format += ", tempo " + std::to_string(m.tempo) + "%";
   if (m.pitch != 0) format += std::string(", pitch ") + (m.pitch > 0 ? "+" : "") + std::to_string(m.pitch);
@@ -40,8 +41,8 @@ void DrawSound(uint16_t* cells, const ScreenModel& m) {
   // Order and row as people count them, from 1.
   char pos[128];
   std::snprintf(pos, sizeof pos, "Order %3d/%-3d  Row %2d/%-2d  Time %s / %s%s", m.position.order + 1,
-                m.info.orders, m.position.row + 1, m.position.rows, Clock(m.played_seconds).c_str(),
-                Clock(m.info.seconds).c_str(), m.paused ? "   PAUSED" : "");
+                info.orders, m.position.row + 1, m.position.rows, Clock(m.played_seconds).c_str(),
+                Clock(info.seconds).c_str(), m.paused ? "   PAUSED" : "");
   Text(cells, 2, 5, "Where", kLabel, 7);
   Text(cells, 9, 5, pos, m.paused ? 0x1E : kWindow, 69);
 }
@@ -59,17 +60,20 @@ void DrawListAndMessages(uint16_t* cells, const ScreenModel& m) {
   for (int i = 0; i < kListRows; ++i) {
     int index = first + i;
     bool cur = index == m.current;
-    std::string line;
-    if (index < count) line = (*m.list)[static_cast<size_t>(index)];
+    static const std::string kNone;
+    const std::string& line = index < count ? (*m.list)[static_cast<size_t>(index)] : kNone;
     Text(cells, 1, kListTop + i, line, cur && index < count ? kHighlight : kWindow, 78);
   }
   Rule(cells, 19);
   // The message area: the last lines, newest at the bottom.
-  std::vector<std::string> shown;
-  if (m.messages)
-    for (const Message& message : *m.messages) shown.push_back(FitMessage(message, 76));
-  else if (!m.message.empty()) shown.push_back(m.message);
   constexpr int kMessageRows = 3;
+  std::vector<std::string> shown;
+  if (m.messages) {
+    size_t from = m.messages->size() > kMessageRows ? m.messages->size() - kMessageRows : 0;
+    for (size_t i = from; i < m.messages->size(); ++i) shown.push_back(FitMessage((*m.messages)[i], 76));
+  } else if (!m.message.empty()) {
+    shown.push_back(m.message);
+  }
   size_t skip = shown.size() > kMessageRows ? shown.size() - kMessageRows : 0;
   for (int i = 0; i < kMessageRows; ++i) {
     size_t k = skip + static_cast<size_t>(i);
@@ -134,11 +138,12 @@ void DrawScreen(uint16_t* cells, const ScreenModel& m) {
   Text(cells, 9, 2, file, kWindow, 69);
   // What is heard, only while something is: nothing playable has no
   // format, channels, orders or rows to tell of.
-  if (m.info.channels > 0) DrawSound(cells, m);
+  if (m.info && m.info->channels > 0) DrawSound(cells, m);
 
   Rule(cells, 6);
   ViewContext context;
-  context.info = &m.info;
+  static const ModuleInfo kNothing;
+  context.info = m.info ? m.info : &kNothing;
   context.position = &m.position;
   context.decoder = m.decoder;
   context.muted = m.muted;
@@ -157,7 +162,8 @@ void DrawScreen(uint16_t* cells, const ScreenModel& m) {
   if (!m.whole) DrawListAndMessages(cells, m);
 
   Fill(cells, 24, kBarDim);
-  Text(cells, 0, 24, KeyLine(), kBarDim, 80);
+  static const std::string keys = KeyLine();
+  Text(cells, 0, 24, keys, kBarDim, 80);
 }
 
 }  // namespace dmp

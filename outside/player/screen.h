@@ -26,7 +26,7 @@ std::string FitMessage(const Message& message, size_t width);
 struct ScreenModel {
   std::string file;       // the DOS path, with the member of an archive
   std::string host_name;  // the host file's own name where it differs
-  ModuleInfo info;
+  const ModuleInfo* info = nullptr;  // null: nothing is heard
   Position position;
   double played_seconds = 0;
   int volume = 100;

@@ -59,12 +59,12 @@ void Spectrum::Transform(const int16_t* stereo, int frames, int side) {
 }
 
 void Spectrum::Analyse(const int16_t* stereo, int frames, int rate, int bands, SpectrumBands& out) {
-  std::vector<double> edges = BandEdges(bands, rate);
-  double bin_hz = static_cast<double>(rate) / size_;
-  for (int side = 0; side < 2; ++side) {
-    std::vector<float>& levels = side == 0 ? out.left : out.right;
-    levels.assign(static_cast<size_t>(std::max(bands, 0)), kSpectrumFloorDb);
-    Transform(stereo, frames, side);
+  if (rate != ranges_rate_ || bands != ranges_bands_) {
+    ranges_rate_ = rate;
+    ranges_bands_ = bands;
+    ranges_.clear();
+    std::vector<double> edges = BandEdges(bands, rate);
+    double bin_hz = static_cast<double>(rate) / size_;
     for (int b = 0; b < bands; ++b) {
       // The strongest bin in the band; a band narrower than a bin takes the
       // bin its middle falls in, so that the low end has no gaps.
@@ -73,10 +73,17 @@ void Spectrum::Analyse(const int16_t* stereo, int frames, int rate, int bands, S
       if (hi < lo)
         lo = hi = static_cast<int>(std::lround(
             std::sqrt(edges[static_cast<size_t>(b)] * edges[static_cast<size_t>(b + 1)]) / bin_hz));
-      lo = std::clamp(lo, 0, size_ / 2);
-      hi = std::clamp(hi, 0, size_ / 2);
+      ranges_.emplace_back(std::clamp(lo, 0, size_ / 2), std::clamp(hi, 0, size_ / 2));
+    }
+  }
+  for (int side = 0; side < 2; ++side) {
+    std::vector<float>& levels = side == 0 ? out.left : out.right;
+    levels.assign(static_cast<size_t>(std::max(bands, 0)), kSpectrumFloorDb);
+    Transform(stereo, frames, side);
+    for (int b = 0; b < bands; ++b) {
       float best = 0;
-      for (int k = lo; k <= hi; ++k) best = std::max(best, power_[static_cast<size_t>(k)]);
+      for (int k = ranges_[static_cast<size_t>(b)].first; k <= ranges_[static_cast<size_t>(b)].second; ++k)
+        best = std::max(best, power_[static_cast<size_t>(k)]);
       levels[static_cast<size_t>(b)] = Db(std::sqrt(static_cast<double>(best)));
     }
     int peak = 0;

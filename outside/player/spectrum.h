@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct kiss_fftr_state;
@@ -41,6 +42,9 @@ class Spectrum {
   struct Bins;
   std::unique_ptr<Bins> bins_;
   std::vector<float> window_, in_, power_;
+  // The bins each band takes, for the rate and band count last asked.
+  std::vector<std::pair<int, int>> ranges_;
+  int ranges_rate_ = 0, ranges_bands_ = -1;
 };
 
 // Band edges in Hz: `bands` + 1 of them, from 30 Hz up to 16 kHz or the

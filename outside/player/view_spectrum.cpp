@@ -45,12 +45,18 @@ class SpectrumView : public View {
   void Draw(uint16_t* cells, const ViewContext& c, ViewArea area) override {
     for (int r = area.top; r < area.top + area.rows; ++r)
       for (int col = 1; col < 79; ++col) Put(cells, col, r, ' ', kWindow);
-    SpectrumBands bands;
+    SpectrumBands& bands = bands_;
     if (c.tap && c.rate > 0) {
-      frames_.resize(static_cast<size_t>(spectrum_.size()) * 2);
-      c.tap->Window(c.heard_frame, spectrum_.size(), frames_.data());
-      spectrum_.Analyse(frames_.data(), spectrum_.size(), c.rate, kBands, bands);
+      // Nothing new heard (paused, or drawn again at once): the same sound.
+      Heard now{c.heard_frame, c.tap->total(), c.rate};
+      if (now != analysed_) {
+        analysed_ = now;
+        frames_.resize(static_cast<size_t>(spectrum_.size()) * 2);
+        c.tap->Window(c.heard_frame, spectrum_.size(), frames_.data());
+        spectrum_.Analyse(frames_.data(), spectrum_.size(), c.rate, kBands, bands);
+      }
     } else {
+      analysed_ = Heard{};
       bands.left.assign(kBands, kSpectrumFloorDb);
       bands.right.assign(kBands, kSpectrumFloorDb);
     }
@@ -72,8 +78,15 @@ class SpectrumView : public View {
   }
 
  private:
+  struct Heard {
+    uint64_t frame = 0, added = 0;
+    int rate = 0;
+    bool operator!=(const Heard& o) const { return frame != o.frame || added != o.added || rate != o.rate; }
+  };
   Spectrum spectrum_{2048};
   std::vector<int16_t> frames_;
+  SpectrumBands bands_;
+  Heard analysed_;
 };
 
 }  // namespace

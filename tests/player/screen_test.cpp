@@ -25,12 +25,14 @@ TEST(Screen, ShowsTheModuleTheListAndTheLevels) {
   std::vector<std::string> list = {"C:\\MODS\\A.MOD", "C:\\MODS\\B.ZIP",
                                    "C:\\MODS\\\x01\x1b[2J.MOD"};
   dmp::ScreenModel m;
+  dmp::ModuleInfo info;
+  m.info = &info;
   m.file = "C:\\MODS\\B.ZIP > SONG.S3M";
-  m.info.title = "Song";
-  m.info.format = "Scream Tracker 3";
-  m.info.type = "s3m";
-  m.info.channels = 4;
-  m.info.seconds = 75;
+  info.title = "Song";
+  info.format = "Scream Tracker 3";
+  info.type = "s3m";
+  info.channels = 4;
+  info.seconds = 75;
   m.played_seconds = 62;
   m.position.vu[0] = 1.0f;
   m.list = &list;
@@ -60,8 +62,10 @@ TEST(Screen, ShowsTheModuleTheListAndTheLevels) {
 // loudness in decibels (six rows from -36 dB to full scale).
 TEST(Screen, CountsFromOneAndLevelsInDecibels) {
   dmp::ScreenModel m;
-  m.info.channels = 5;
-  m.info.orders = 18;
+  dmp::ModuleInfo info;
+  m.info = &info;
+  info.channels = 5;
+  info.orders = 18;
   m.position.order = 0;
   m.position.row = 0;
   m.position.rows = 64;
