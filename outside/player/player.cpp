@@ -26,7 +26,10 @@ constexpr int kNoticeMs = 3000;
 namespace {
 
 constexpr size_t kMessagesKept = 3;
-constexpr double kFrameMs = 50;
+// 12.5 frames a second: each costs the terminal's write and often a waking
+// of its own, more than the decoding between two; below the sound
+// server's refill (kRefillMs), so the frame's waking also refills it.
+constexpr double kFrameMs = 80;
 // The longest the player sleeps while a module plays: the device's state
 // is looked at this often however much the ring holds.
 constexpr double kLongestWaitMs = 200;
@@ -243,9 +246,7 @@ bool Engine::Between(Ended& ended) {
   keyed_ = false;
   if (HandleKeys(ended)) return true;
   cpu_seconds_ = cpu_played_ + ProcessCpuSeconds() - cpu_start_;
-  // A frame at most every kFrameMs, and at once after a key: meters still
-  // move smoothly, and a frame with its waking costs more than all the
-  // decoding between two of them.
+  // A frame at most every kFrameMs, and at once after a key.
   if (keyed_ || MonotonicMs() - last_draw_ms_ >= kFrameMs) Draw();
   // Awake only for what is due: the ring to fill, the next frame; a key
   // wakes the player at once. Each waking costs more than the decoding
