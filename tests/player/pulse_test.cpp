@@ -3,6 +3,7 @@
 // null sink, on a socket in the test's scratch directory, played to by the
 // player's own client and through SDL's pulseaudio driver, and heard by
 // recording the sink's monitor.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include "fixtures.h"
 #include "pulse.h"
 #include "outside/player/decoder.h"
+#include "outside/player/device.h"
 #include "outside/player/settings.h"
 #include "tests/support/headless.h"
 
@@ -106,6 +108,38 @@ TEST_P(Pulse, AServerThatDiesIsSaidAndPickedUpAgain) {
     EXPECT_EQ(has("Sound device back"), back) << ::testing::PrintToString(lines);
     EXPECT_EQ(has("Playing NEXT.MOD"), back) << ::testing::PrintToString(lines);
   }
+}
+
+// The player's own stream lost with its server: asking for the device again
+// asks that server alone, and never waits for it; SDL, whose ALSA driver
+// can hold the player for half a second where there is no card, stays shut.
+TEST_P(Pulse, ALostServerIsAskedAgainWithoutWaiting) {
+  if (GetParam() != Way::kDirect) GTEST_SKIP() << "the player's own stream only";
+  dmp::DeviceSink sink;
+  std::string why;
+  ASSERT_TRUE(sink.Open(kRate, false, 250, why) && sink.Start(why)) << why;
+  ASSERT_TRUE(sink.on_pulse());
+  server->Kill();
+  for (int i = 0; i < 300 && !sink.Lost(); ++i) {
+    sink.Kick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(sink.Lost());
+  for (int i = 0; i < 5; ++i) {
+    double asked = NowMs();
+    EXPECT_FALSE(sink.Reopen(kRate, false, 250, why));
+    EXPECT_LT(NowMs() - asked, 250) << "asking again waited";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "SDL was opened while the server was away";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(server->Start(why)) << why;
+  bool back = false;
+  for (int i = 0; i < 100 && !back; ++i) {
+    back = sink.Reopen(kRate, false, 250, why);
+    if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(back) << why;
+  EXPECT_TRUE(sink.on_pulse());
 }
 
 // The last entry left with two seconds kept ready: nothing more is heard
