@@ -93,6 +93,31 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) 
   return env;
 }
 
+// Starts `args` (looked up on PATH) with the environment `env`, standard
+// input empty, standard output into `out` (-1: thrown away) and standard
+// error thrown away, in `cwd` when one is named: its process id, or -1.
+pid_t Start(std::vector<std::string> args, std::vector<std::string> env, int out = -1,
+            const std::string& cwd = "") {
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (out >= 0)
+    posix_spawn_file_actions_adddup2(&fa, out, 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
 double Run(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
   double before = ChildCpuSeconds();
   vt::Spawned ran = vt::RunAndWait(std::move(args), {g_dir, EnvironmentWith(extra_env), false});
@@ -213,19 +238,8 @@ class SoundServer {
     std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                                      "-L", "module-null-sink", "-L",
                                      "module-native-protocol-unix socket=" + dir_ + "/sock auth-anonymous=1"};
-    std::vector<std::string> env = {"HOME=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/run", "XDG_RUNTIME_DIR=" + dir_,
-                                    "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "pulseaudio", &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    pid_ = Start(std::move(args), {"HOME=" + dir_, "PULSE_RUNTIME_PATH=" + dir_ + "/run",
+                                   "XDG_RUNTIME_DIR=" + dir_, "PATH=/usr/bin:/bin"});
     struct stat st;
     for (int i = 0; pid_ > 0 && i < 100 && stat((dir_ + "/sock").c_str(), &st) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -342,22 +356,10 @@ class Recorder {
  public:
   explicit Recorder(const std::vector<std::string>& env) {
     int out[2];
-    if (pipe(out) != 0) return;
-    std::vector<std::string> args = {"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
-                                     "--latency-msec=5", "-d", "@DEFAULT_MONITOR@"};
-    std::vector<std::string> all = EnvironmentWith(env);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : all) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "parec", &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = Start({"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=5", "-d",
+                  "@DEFAULT_MONITOR@"},
+                 EnvironmentWith(env), out[1]);
     close(out[1]);
     fd_ = out[0];
   }
@@ -402,24 +404,11 @@ class Recorder {
 // then stopped.
 double StartToSound(Recorder& recorder, const std::vector<std::string>& args, const std::vector<std::string>& extra) {
   std::vector<std::string> env = EnvironmentWith(extra);
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, g_dir.c_str());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   recorder.Drain();
   auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawnp(&pid, copy[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return -1;
-  posix_spawn_file_actions_destroy(&fa);
+  pid_t pid = Start(args, std::move(env), -1, g_dir);
+  if (pid < 0) return -1;
   double took = recorder.FirstSound(start, 5.0);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
