@@ -245,9 +245,12 @@ bool Engine::HandleKeys(Ended& ended) {
 bool Engine::Between(Ended& ended) {
   keyed_ = false;
   if (HandleKeys(ended)) return true;
-  cpu_seconds_ = cpu_played_ + ProcessCpuSeconds() - cpu_start_;
-  // A frame at most every kFrameMs, and at once after a key.
-  if (keyed_ || MonotonicMs() - last_draw_ms_ >= kFrameMs) Draw();
+  // A frame at most every kFrameMs, and at once after a key; the CPU
+  // figure only for a frame (the clock is a system call).
+  if (page_ && (keyed_ || MonotonicMs() - last_draw_ms_ >= kFrameMs)) {
+    cpu_seconds_ = cpu_played_ + ProcessCpuSeconds() - cpu_start_;
+    Draw();
+  }
   // Awake only for what is due: the ring to fill, the next frame; a key
   // wakes the player at once. Each waking costs more than the decoding
   // between two of them.
