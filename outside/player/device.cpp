@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "device.h"
 
-#include <SDL.h>
+#include "sdl_audio.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -56,8 +56,10 @@ bool DeviceSink::BeginPulse(int rate, bool eight_bit, std::string& why) {
 }
 
 bool DeviceSink::InitSdl(std::string& why) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = SDL_GetError();
+  sdl_ = LoadSdlAudio(why);
+  if (!sdl_) return false;
+  if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = sdl_->GetError();
     return false;
   }
   sdl_up_ = true;
@@ -110,22 +112,22 @@ bool DeviceSink::StartSdl(std::string& why) {
   want.samples = static_cast<uint16_t>(samples_);
   want.callback = &DeviceSink::Callback;
   want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    why = SDL_GetError();
+    why = sdl_->GetError();
     if (why.empty()) why = "none found";
     return false;
   }
-  SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+  sdl_->PauseAudioDevice(device_, paused_ ? 1 : 0);
   return true;
 }
 
 void DeviceSink::Close() {
   pulse_.reset();
   on_pulse_ = false;
-  if (device_) SDL_CloseAudioDevice(device_);
+  if (device_) sdl_->CloseAudioDevice(device_);
   device_ = 0;
-  if (sdl_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (sdl_up_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
   sdl_up_ = false;
 }
 
@@ -170,9 +172,9 @@ void DeviceSink::Flush() {
     TruncateTo(std::min(Replaceable(), Written()));
     return;
   }
-  if (device_) SDL_LockAudioDevice(device_);
+  if (device_) sdl_->LockAudioDevice(device_);
   read_.store(write_.load(std::memory_order_relaxed), std::memory_order_release);
-  if (device_) SDL_UnlockAudioDevice(device_);
+  if (device_) sdl_->UnlockAudioDevice(device_);
 }
 
 uint64_t DeviceSink::Replaceable() {
@@ -194,10 +196,10 @@ bool DeviceSink::TruncateTo(uint64_t at) {
     return true;
   }
   if (!sdl_up_) return false;
-  if (device_) SDL_LockAudioDevice(device_);
+  if (device_) sdl_->LockAudioDevice(device_);
   bool ok = read_.load(std::memory_order_relaxed) <= at && at <= write_.load(std::memory_order_relaxed);
   if (ok) write_.store(at, std::memory_order_release);
-  if (device_) SDL_UnlockAudioDevice(device_);
+  if (device_) sdl_->UnlockAudioDevice(device_);
   return ok;
 }
 
@@ -217,20 +219,20 @@ bool DeviceSink::Drained() {
 
 bool DeviceSink::Lost() const {
   if (on_pulse_) return pulse_->Lost();
-  return device_ && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+  return device_ && sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
 }
 
 void DeviceSink::Pause(bool on) {
   paused_ = on;
   if (on_pulse_) pulse_->Pause(on);
-  if (device_) SDL_PauseAudioDevice(device_, on ? 1 : 0);
+  if (device_) sdl_->PauseAudioDevice(device_, on ? 1 : 0);
 }
 
 void DeviceSink::Abandon() {
   if (pulse_) pulse_->Abandon();  // what it holds goes with the process
   pulse_.reset();
   on_pulse_ = false;
-  if (device_) SDL_PauseAudioDevice(device_, 1);
+  if (device_) sdl_->PauseAudioDevice(device_, 1);
   device_ = 0;
   sdl_up_ = false;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The sound device: a PulseAudio server spoken to directly when one
 // answers (and SDL_AUDIODRIVER names no other way), else whatever SDL2
-// finds. The decoder writes into a ring buffer that is allocated once; the
+// finds (loaded only then). The decoder writes into a ring buffer that is allocated once; the
 // sound system's thread only copies out of it.
 #pragma once
 
@@ -14,6 +14,8 @@
 #include "pulse_output.h"
 
 namespace dmp {
+
+struct SdlAudio;
 
 class DeviceSink {
  public:
@@ -82,6 +84,7 @@ class DeviceSink {
   size_t Take(uint8_t* out, size_t max);
   size_t frame() const { return eight_bit_ ? 2 : 4; }
 
+  const SdlAudio* sdl_ = nullptr;  // loaded when SDL is first asked
   uint32_t device_ = 0;
   bool sdl_up_ = false;
   std::unique_ptr<PulseOutput> pulse_;
