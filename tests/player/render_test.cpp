@@ -514,9 +514,9 @@ TEST_F(Render, NoHostProgramDecodesAFile) {
     fixtures::WriteFile(path, std::vector<uint8_t>(script.begin(), script.end()));
     chmod(path.c_str(), 0755);
   }
-  auto with_magic = [](std::string magic) {
-    std::vector<uint8_t> b(magic.begin(), magic.end());
-    b.resize(4096, 0x41);
+  auto with_magic = [](const std::string& magic) {
+    std::vector<uint8_t> b(4096, 0x41);
+    std::copy(magic.begin(), magic.end(), b.begin());
     return b;
   };
   Put("LRZ.MOD", with_magic(std::string("LRZI\x00\x06", 6)));
