@@ -471,19 +471,29 @@ void BM_StartToFirstSound(benchmark::State& state) {
   // The sink's first sound after the server starts comes late whoever
   // plays it: one start is made and not counted.
   StartToSound(recorder, {"xmp", "--quiet", "-d", "pulseaudio", "LIVE.MOD"}, env);
+  // Each at the same interpolation, as in BM_LivePlay: libopenmpt builds
+  // its filter tables again when the interpolation is not its default.
+  bool quality = state.range(0) != 0;
+  std::vector<std::string> dmp_args = {Player(), "LIVE.MOD", "-S44100", "-L", "-X"};
+  if (quality) dmp_args.push_back("-Q");
   double dmp = 0, openmpt = 0, xmp = 0;
   int n = 0;
   for (auto _ : state) {
-    openmpt += StartToSound(recorder, {"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "LIVE.MOD"}, env);
-    xmp += StartToSound(recorder, {"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "LIVE.MOD"}, env);
-    dmp += StartToSound(recorder, {Player(), "LIVE.MOD", "-S44100", "-L", "-X"}, env);
+    openmpt += StartToSound(recorder,
+                            {"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "--filter",
+                             quality ? "8" : "2", "--dither", "0", "LIVE.MOD"},
+                            env);
+    xmp += StartToSound(
+        recorder, {"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "-i", quality ? "spline" : "linear", "LIVE.MOD"},
+        env);
+    dmp += StartToSound(recorder, dmp_args, env);
     ++n;
   }
   state.counters["dmp_ms"] = dmp / n * 1000;
   state.counters["openmpt123_ms"] = openmpt / n * 1000;
   state.counters["xmp_ms"] = xmp / n * 1000;
 }
-BENCHMARK(BM_StartToFirstSound)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstSound)->Arg(1)->Arg(0)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
