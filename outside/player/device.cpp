@@ -93,7 +93,8 @@ bool DeviceSink::Start(std::string& why) {
 }
 
 bool DeviceSink::StartPulse(std::string& why) {
-  if (!pulse_->Open([this](uint8_t* out, size_t max) { return Take(out, max); }, why)) {
+  size_t margin = static_cast<size_t>(rate_ * kRewriteMarginMs / 1000) * frame();
+  if (!pulse_->Open([this](uint8_t* out, size_t max) { return Take(out, max); }, margin, why)) {
     pulse_.reset();
     return false;
   }

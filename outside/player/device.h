@@ -32,6 +32,10 @@ class DeviceSink {
   // this never waits for its answer.
   bool Reopen(int rate, bool eight_bit, int buffer_ms, std::string& why);
   bool started() const { return device_ != 0 || on_pulse_; }
+  // True when a device about to start may lose the first milliseconds of
+  // what it is given (a sound server behind SDL starts a stream over what
+  // it has mixed); the player's own stream plays silence from its start.
+  bool LosesStart() const { return !pulse_; }
   // True when the sound goes to a PulseAudio server directly.
   bool on_pulse() const { return on_pulse_; }
   void Close();

@@ -18,6 +18,10 @@ namespace {
 // over what the server holds.
 constexpr pa_usec_t kQueueUsec = 270 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRequestUsec = 120 * PA_USEC_PER_MSEC;
+// The silence the stream plays until the module's sound follows: kept this
+// far ahead of the listener, written again by the first sound.
+constexpr pa_usec_t kSilenceAheadUsec = 40 * PA_USEC_PER_MSEC;
+constexpr int kSilenceWakeMs = 10;
 constexpr int kConnectTimeoutMs = 3000;
 constexpr int kReplyTimeoutMs = 500;
 
@@ -42,7 +46,7 @@ bool PulseOutput::Connect(int rate, bool eight_bit, std::string& why) {
   opened_ = false;
   why_.clear();
   lost_ = false;
-  next_ = high_ = 0;
+  origin_ = next_ = high_ = 0;
   rewrite_ = -1;
   draining_ = drained_ = false;
   loop_ = pa_mainloop_new();
@@ -70,6 +74,8 @@ bool PulseOutput::Connect(int rate, bool eight_bit, std::string& why) {
   opener_ = std::thread([this] {
     Opening();
     settled_.store(true, std::memory_order_release);
+    settled_.notify_all();
+    if (opened_) PlaySilence();
   });
   return true;
 }
@@ -140,17 +146,43 @@ void PulseOutput::Opening() {
   opened_ = true;
 }
 
-bool PulseOutput::Open(Take take, std::string& why) {
+// A new stream loses its first milliseconds on some servers (the server
+// starts it over what it has already mixed); the stream's silence takes
+// that loss, and the first sound goes in just ahead of what is mixed next.
+void PulseOutput::PlaySilence() {
+  pa_sample_spec sample{};
+  sample.format = frame_ == 2 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  sample.rate = static_cast<uint32_t>(rate_);
+  sample.channels = 2;
+  std::vector<uint8_t> quiet(pa_usec_to_bytes(kSilenceAheadUsec, &sample), frame_ == 2 ? 0x80 : 0);
+  pa_usec_t began = pa_rtclock_now();
+  while (!stop_ && !lost_) {
+    auto due = static_cast<int64_t>(pa_usec_to_bytes(pa_rtclock_now() - began + kSilenceAheadUsec, &sample));
+    if (due > next_) {
+      size_t n = std::min(quiet.size(), static_cast<size_t>(due - next_));
+      if (!Send(quiet.data(), n - n % frame_)) return;
+    }
+    WaitFor([] { return false; }, kSilenceWakeMs);
+  }
+}
+
+bool PulseOutput::Open(Take take, size_t margin, std::string& why) {
   if (!loop_) {
     why = "not connected";
     return false;
   }
-  if (opener_.joinable()) opener_.join();
+  settled_.wait(false, std::memory_order_acquire);
+  Join();
+  stop_ = false;
   if (!opened_) {
     why = why_;
     return false;
   }
   take_ = std::move(take);
+  // The first bytes taken replace the silence from just ahead of what the
+  // server has mixed; with no answer, they follow it.
+  origin_ = next_ > 0 ? ReplaceableAt(margin) : 0;
+  if (origin_ < next_) rewrite_ = origin_;
   return true;
 }
 
@@ -195,19 +227,24 @@ void PulseOutput::Kick() {
   // What is written again replaces bytes the server counts as there: it
   // would not ask for them.
   want += static_cast<size_t>(next_ - NextWrite());
-  if (Feed(want)) Iterate();  // what was written goes out now
+  if (Feed(want)) Iterate();  // what was written goes out now  // what was written goes out now
 }
 
 uint64_t PulseOutput::Heard() {
   if (!stream_) return 0;
   pa_usec_t usec = 0;
   if (pa_stream_get_time(stream_, &usec) != 0) return 0;
-  uint64_t at = pa_usec_to_bytes(usec, pa_stream_get_sample_spec(stream_));
-  return at - at % frame_;
+  auto at = static_cast<int64_t>(pa_usec_to_bytes(usec, pa_stream_get_sample_spec(stream_))) - origin_;
+  if (at < 0) return 0;
+  return static_cast<uint64_t>(at - at % static_cast<int64_t>(frame_));
 }
 
 uint64_t PulseOutput::Replaceable(size_t margin) {
   if (!stream_) return 0;
+  return static_cast<uint64_t>(std::max<int64_t>(0, ReplaceableAt(margin) - origin_));
+}
+
+int64_t PulseOutput::ReplaceableAt(size_t margin) {
   Iterate();
   bool answered = false;
   pa_operation* op = pa_stream_update_timing_info(
@@ -219,12 +256,14 @@ uint64_t PulseOutput::Replaceable(size_t margin) {
   }
   int64_t pending = NextWrite();
   const pa_timing_info* t = pa_stream_get_timing_info(stream_);
-  if (!answered || !t || t->read_index_corrupt) return static_cast<uint64_t>(pending);
-  return static_cast<uint64_t>(std::min(pending, std::max<int64_t>(0, t->read_index) + static_cast<int64_t>(margin)));
+  int64_t at = pending;
+  if (answered && t && !t->read_index_corrupt)
+    at = std::min(pending, std::max<int64_t>(0, t->read_index) + static_cast<int64_t>(margin));
+  return at - at % static_cast<int64_t>(frame_);
 }
 
 void PulseOutput::RewriteFrom(uint64_t at) {
-  auto a = static_cast<int64_t>(at);
+  auto a = static_cast<int64_t>(at) + origin_;
   if (a >= next_ && rewrite_ < 0) return;
   rewrite_ = rewrite_ < 0 ? a : std::min(rewrite_, a);
 }

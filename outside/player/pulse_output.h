@@ -4,8 +4,10 @@
 // whenever the player wakes, so that it wakes only when it has something
 // to do. What the
 // server has not yet played can be written again, so a key is heard at
-// once however much is kept ready. The stream's bytes are counted from 0
-// at its first; the owner maps them onto its own.
+// once however much is kept ready. The stream plays silence from the
+// moment it is open, so that the first sound is not lost to the server's
+// start of a stream; the owner's bytes are counted from 0 at the first it
+// gives, and it maps them onto its own.
 #pragma once
 
 #include <atomic>
@@ -29,12 +31,13 @@ class PulseOutput {
 
   ~PulseOutput() { Close(); }
   // Begins to connect to the server and to open a stream on it, on a
-  // thread of its own while the player reads the module; false when
-  // libpulse cannot even begin.
+  // thread of its own while the player reads the module, which then keeps
+  // the stream playing silence; false when libpulse cannot even begin.
   bool Connect(int rate, bool eight_bit, std::string& why);
-  // Waits for the stream; false with the reason when there is no server or
-  // it refuses the stream.
-  bool Open(Take take, std::string& why);
+  // Waits for the stream, and takes it over from the thread: what is taken
+  // from now on is heard `margin` bytes after the silence being played.
+  // False with the reason when there is no server or it refuses the stream.
+  bool Open(Take take, size_t margin, std::string& why);
   // True once Open would not wait.
   bool Settled() const { return settled_.load(std::memory_order_acquire); }
   // Takes the server's messages, and gives it what it asked for. The
@@ -69,10 +72,13 @@ class PulseOutput {
   // Writes `n` bytes where the next belong; false when libpulse refuses.
   bool Send(const void* data, size_t n);
   int64_t NextWrite() const { return rewrite_ >= 0 ? rewrite_ : next_; }
+  // Replaceable in the stream's own bytes.
+  int64_t ReplaceableAt(size_t margin);
   // Takes messages until `done` or the time is up.
   bool WaitFor(const std::function<bool()>& done, int timeout_ms);
   void Iterate();  // the messages that are there, without waiting
   void Opening();  // the connecting thread
+  void PlaySilence();  // the same thread, once the stream is open
   void Join();
 
   pa_mainloop* loop_ = nullptr;
@@ -80,6 +86,7 @@ class PulseOutput {
   pa_stream* stream_ = nullptr;
   Take take_;
   size_t frame_ = 4;
+  int64_t origin_ = 0;   // the stream's byte where the owner's first went
   int64_t next_ = 0;     // where the next bytes go in the stream
   int64_t high_ = 0;     // the end of everything ever written
   int64_t rewrite_ = -1;  // set: the next write seeks there first

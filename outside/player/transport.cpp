@@ -86,9 +86,8 @@ Ended Transport::PlayToDevice(const Between& between) {
   // takes the first sound with its first callback, not after the silence
   // it would have played while the module was loaded and decoded.
   size_t first = std::min(device_.Capacity(), chunk_bytes * 4);
-  if (!device_.started()) {
-    // A sound server loses the first few milliseconds of a new stream: they
-    // are silence, so that the first note is heard whole.
+  if (!device_.started() && device_.LosesStart()) {
+    // What is lost is silence, so that the first note is heard whole.
     std::vector<uint8_t> lead(static_cast<size_t>(settings_.rate / 100 * fb), settings_.eight_bit ? 0x80 : 0);
     device_.Write(lead.data(), lead.size());
   }
