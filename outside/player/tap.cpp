@@ -21,13 +21,20 @@ void SoundTap::Add(const int16_t* stereo, int frames) {
 
 void SoundTap::Window(uint64_t end, int count, int16_t* out) const {
   uint64_t size = ring_.size() / 2;
-  uint64_t oldest = total_ > size ? total_ - size : 0;
-  for (int i = 0; i < count; ++i) {
-    uint64_t frame = end - static_cast<uint64_t>(count - i);
-    bool kept = end >= static_cast<uint64_t>(count - i) && frame >= oldest && frame < total_;
-    std::size_t at = kept ? static_cast<std::size_t>(frame % size) * 2 : 0;
-    out[2 * i] = kept ? ring_[at] : 0;
-    out[2 * i + 1] = kept ? ring_[at + 1] : 0;
+  if (count <= 0) return;
+  std::fill(out, out + 2 * count, static_cast<int16_t>(0));
+  if (size == 0) return;
+  // What is kept of [end - count, end), copied in at most two runs.
+  uint64_t first = end > static_cast<uint64_t>(count) ? end - static_cast<uint64_t>(count) : 0;
+  uint64_t from = std::max(first, total_ > size ? total_ - size : 0);
+  uint64_t to = std::min(end, total_);
+  for (uint64_t frame = from; frame < to;) {
+    std::size_t at = static_cast<std::size_t>(frame % size);
+    uint64_t run = std::min(to - frame, size - at);
+    std::copy(ring_.begin() + static_cast<std::ptrdiff_t>(at * 2),
+              ring_.begin() + static_cast<std::ptrdiff_t>((at + run) * 2),
+              out + 2 * (static_cast<uint64_t>(count) - (end - frame)));
+    frame += run;
   }
 }
 

@@ -214,6 +214,8 @@ TEST(SoundTap, AWindowOfWhatWasAddedLast) {
   std::vector<int16_t> out(8);
   tap.Window(12, 4, out.data());
   EXPECT_EQ(out, (std::vector<int16_t>{9, -9, 10, -10, 11, -11, 12, -12}));
+  tap.Window(10, 4, out.data());  // across the ring's end
+  EXPECT_EQ(out, (std::vector<int16_t>{7, -7, 8, -8, 9, -9, 10, -10}));
   // Frames no longer kept, and frames before the start, are silence.
   tap.Window(6, 4, out.data());
   EXPECT_EQ(out, (std::vector<int16_t>{0, 0, 0, 0, 5, -5, 6, -6}));
