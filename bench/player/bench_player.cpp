@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -72,6 +73,14 @@ void MakeModules() {
       for (int p = 0; p < 8; ++p) s.orders.push_back(p);
     WriteModule("B" + std::to_string(k) + ".MOD", s);
   }
+}
+
+// The middle of the runs; -1 when any failed.
+double Median(std::vector<double> runs) {
+  if (runs.empty() || *std::min_element(runs.begin(), runs.end()) < 0) return -1;
+  std::sort(runs.begin(), runs.end());
+  size_t n = runs.size();
+  return n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
 }
 
 double Seconds(const rusage& u) {
@@ -320,17 +329,22 @@ void BM_LivePlay(benchmark::State& state) {
   if (quality) dmp.push_back("-Q");
   std::vector<std::string> quiet = dmp;
   quiet.push_back("-X");
-  double levels = 0, spectrum = 0, no_screen = 0, openmpt = 0, xmp = 0;
+  // Each player once per iteration, in turn, so that a slow spell of the
+  // machine falls on all of them; the median of each is shown.
+  std::vector<double> levels_runs, spectrum_runs, no_screen_runs, openmpt_runs, xmp_runs;
   for (auto _ : state) {
-    levels = RunInTerminal(dmp, env, "");
-    spectrum = RunInTerminal(dmp, env, "a");
-    no_screen = Run(quiet, env);
-    openmpt = Run({"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "--filter", quality ? "8" : "2",
-                   "--dither", "0", "LIVE.MOD"},
-                  env);
-    xmp = Run({"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "-i", quality ? "spline" : "linear", "LIVE.MOD"},
-              env);
+    levels_runs.push_back(RunInTerminal(dmp, env, ""));
+    spectrum_runs.push_back(RunInTerminal(dmp, env, "a"));
+    no_screen_runs.push_back(Run(quiet, env));
+    openmpt_runs.push_back(Run({"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "--filter",
+                                quality ? "8" : "2", "--dither", "0", "LIVE.MOD"},
+                               env));
+    xmp_runs.push_back(
+        Run({"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "-i", quality ? "spline" : "linear", "LIVE.MOD"},
+            env));
   }
+  double levels = Median(levels_runs), spectrum = Median(spectrum_runs), no_screen = Median(no_screen_runs),
+         openmpt = Median(openmpt_runs), xmp = Median(xmp_runs);
   if (levels < 0 || spectrum < 0 || no_screen < 0) {
     state.SkipWithError("DMP.EXE failed");
     return;
@@ -346,7 +360,7 @@ void BM_LivePlay(benchmark::State& state) {
     state.counters["spectrum_ratio"] = spectrum / openmpt;
   }
 }
-BENCHMARK(BM_LivePlay)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePlay)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // From a player's start to its first sound at the sink: the sink's monitor
 // is recorded all along, and the first block with a sample above the
