@@ -21,8 +21,7 @@ bool DeviceSink::Open(int rate, bool eight_bit, int buffer_ms, std::string& why)
   // Connecting goes on while the module is read; SDL is asked only when
   // no server answers, or when SDL_AUDIODRIVER names its way.
   const char* driver = std::getenv("SDL_AUDIODRIVER");
-  std::string ignored;
-  if (!driver || !*driver) BeginPulse(rate, eight_bit, ignored);
+  if (!driver || !*driver) BeginPulse(rate, eight_bit);
   if (!pulse_ && !InitSdl(why)) return false;
   Prepare(rate, eight_bit, buffer_ms);
   return true;
@@ -37,7 +36,7 @@ bool DeviceSink::Reopen(int rate, bool eight_bit, int buffer_ms, std::string& wh
   if (!pulse_ || on_pulse_) {
     Close();
     Prepare(rate, eight_bit, buffer_ms);
-    if (!BeginPulse(rate, eight_bit, why)) return false;
+    BeginPulse(rate, eight_bit);
   }
   if (!pulse_->Settled()) {
     why = "the sound server has not answered yet";
@@ -48,11 +47,9 @@ bool DeviceSink::Reopen(int rate, bool eight_bit, int buffer_ms, std::string& wh
   return true;
 }
 
-bool DeviceSink::BeginPulse(int rate, bool eight_bit, std::string& why) {
+void DeviceSink::BeginPulse(int rate, bool eight_bit) {
   pulse_ = std::make_unique<PulseOutput>();
-  if (pulse_->Connect(rate, eight_bit, why)) return true;
-  pulse_.reset();
-  return false;
+  pulse_->Connect(rate, eight_bit);
 }
 
 bool DeviceSink::InitSdl(std::string& why) {

@@ -78,7 +78,7 @@ class DeviceSink {
 
  private:
   static void Callback(void* self, uint8_t* stream, int len);
-  bool BeginPulse(int rate, bool eight_bit, std::string& why);
+  void BeginPulse(int rate, bool eight_bit);
   bool StartPulse(std::string& why);
   bool InitSdl(std::string& why);
   bool StartSdl(std::string& why);

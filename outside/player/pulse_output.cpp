@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "pulse_output.h"
 
+#include "pulse_library.h"
+
 #include <pthread.h>
-#include <pulse/pulseaudio.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -28,16 +29,18 @@ constexpr int kReplyTimeoutMs = 500;
 }  // namespace
 
 void PulseOutput::OnContextState(pa_context* c, void* self) {
-  pa_context_state_t s = pa_context_get_state(c);
-  if (s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED) static_cast<PulseOutput*>(self)->lost_ = true;
+  auto* out = static_cast<PulseOutput*>(self);
+  pa_context_state_t s = out->pa_->context_get_state(c);
+  if (s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED) out->lost_ = true;
 }
 
 void PulseOutput::OnStreamState(pa_stream* s, void* self) {
-  pa_stream_state_t st = pa_stream_get_state(s);
-  if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) static_cast<PulseOutput*>(self)->lost_ = true;
+  auto* out = static_cast<PulseOutput*>(self);
+  pa_stream_state_t st = out->pa_->stream_get_state(s);
+  if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) out->lost_ = true;
 }
 
-bool PulseOutput::Connect(int rate, bool eight_bit, std::string& why) {
+void PulseOutput::Connect(int rate, bool eight_bit) {
   Close();
   rate_ = rate;
   frame_ = eight_bit ? 2 : 4;
@@ -49,59 +52,38 @@ bool PulseOutput::Connect(int rate, bool eight_bit, std::string& why) {
   origin_ = next_ = high_ = 0;
   rewrite_ = -1;
   draining_ = drained_ = false;
-  loop_ = pa_mainloop_new();
-  if (!loop_) {
-    why = "libpulse could not start";
-    return false;
-  }
-  pa_proplist* props = pa_proplist_new();
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "DMP");
-  pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "DMP", props);
-  pa_proplist_free(props);
-  if (!context_) {
-    why = "libpulse could not start";
-    Close();
-    return false;
-  }
-  pa_context_set_state_callback(context_, &PulseOutput::OnContextState, this);
-  // Starting a server of its own would leave one running behind the player.
-  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-    why = pa_strerror(pa_context_errno(context_));
-    Close();
-    return false;
-  }
   opener_ = std::thread([this] {
     Opening();
     settled_.store(true, std::memory_order_release);
     settled_.notify_all();
     if (opened_) PlaySilence();
   });
-  return true;
 }
 
 void PulseOutput::Join() {
   if (!opener_.joinable()) return;
   stop_ = true;
-  pa_mainloop_wakeup(loop_);
+  // The thread makes the loop: a loop not yet there sees stop_ before it
+  // first waits.
+  if (pa_mainloop* loop = wake_loop_.load()) pa_->mainloop_wakeup(loop);
   opener_.join();
 }
 
 void PulseOutput::Iterate() {
   if (!loop_) return;
   // A few rounds: a reply can ask for a write, a write for a send.
-  for (int i = 0; i < 8 && pa_mainloop_iterate(loop_, 0, nullptr) > 0; ++i) {
+  for (int i = 0; i < 8 && pa_->mainloop_iterate(loop_, 0, nullptr) > 0; ++i) {
   }
 }
 
 bool PulseOutput::WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  pa_usec_t until = pa_rtclock_now() + static_cast<pa_usec_t>(timeout_ms) * PA_USEC_PER_MSEC;
+  pa_usec_t until = pa_->rtclock_now() + static_cast<pa_usec_t>(timeout_ms) * PA_USEC_PER_MSEC;
   for (;;) {
     if (done()) return true;
-    pa_usec_t now = pa_rtclock_now();
+    pa_usec_t now = pa_->rtclock_now();
     if (now >= until || lost_ || stop_) return false;
-    if (pa_mainloop_prepare(loop_, static_cast<int>(until - now)) < 0 || pa_mainloop_poll(loop_) < 0 ||
-        pa_mainloop_dispatch(loop_) < 0)
+    if (pa_->mainloop_prepare(loop_, static_cast<int>(until - now)) < 0 || pa_->mainloop_poll(loop_) < 0 ||
+        pa_->mainloop_dispatch(loop_) < 0)
       return false;
   }
 }
@@ -111,36 +93,59 @@ void PulseOutput::Opening() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  if (!WaitFor([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }, kConnectTimeoutMs)) {
-    int err = pa_context_errno(context_);
-    why_ = err ? pa_strerror(err) : "the sound server did not answer";
+  pa_ = LoadPulseLibrary(why_);
+  if (!pa_) return;
+  loop_ = pa_->mainloop_new();
+  if (!loop_) {
+    why_ = "libpulse could not start";
+    return;
+  }
+  wake_loop_.store(loop_);
+  pa_proplist* props = pa_->proplist_new();
+  pa_->proplist_sets(props, PA_PROP_APPLICATION_NAME, "DMP");
+  pa_->proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+  context_ = pa_->context_new_with_proplist(pa_->mainloop_get_api(loop_), "DMP", props);
+  pa_->proplist_free(props);
+  if (!context_) {
+    why_ = "libpulse could not start";
+    return;
+  }
+  pa_->context_set_state_callback(context_, &PulseOutput::OnContextState, this);
+  // Starting a server of its own would leave one running behind the player.
+  if (pa_->context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    why_ = pa_->strerror(pa_->context_errno(context_));
+    return;
+  }
+  if (!WaitFor([this] { return pa_->context_get_state(context_) == PA_CONTEXT_READY; }, kConnectTimeoutMs)) {
+    int err = pa_->context_errno(context_);
+    why_ = err ? pa_->strerror(err) : "the sound server did not answer";
     return;
   }
   pa_sample_spec sample{};
   sample.format = frame_ == 2 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
   sample.rate = static_cast<uint32_t>(rate_);
   sample.channels = 2;
-  stream_ = pa_stream_new(context_, "Music", &sample, nullptr);
+  stream_ = pa_->stream_new(context_, "Music", &sample, nullptr);
   if (!stream_) {
-    why_ = pa_strerror(pa_context_errno(context_));
+    why_ = pa_->strerror(pa_->context_errno(context_));
     return;
   }
-  pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
+  pa_->stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueueUsec, &sample));
+  attr.tlength = static_cast<uint32_t>(pa_->usec_to_bytes(kQueueUsec, &sample));
   attr.prebuf = static_cast<uint32_t>(512 * frame_);
-  attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestUsec, &sample));
+  attr.minreq = static_cast<uint32_t>(pa_->usec_to_bytes(kRequestUsec, &sample));
   attr.fragsize = static_cast<uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                               PA_STREAM_AUTO_TIMING_UPDATE);
-  if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-    why_ = pa_strerror(pa_context_errno(context_));
+  if (pa_->stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    why_ = pa_->strerror(pa_->context_errno(context_));
     return;
   }
-  if (!WaitFor([this] { return pa_stream_get_state(stream_) == PA_STREAM_READY; }, kConnectTimeoutMs)) {
-    int err = pa_context_errno(context_);
-    why_ = err ? pa_strerror(err) : "the sound server did not open a stream";
+  if (!WaitFor([this] { return pa_->stream_get_state(stream_) == PA_STREAM_READY; }, kConnectTimeoutMs)) {
+    int err = pa_->context_errno(context_);
+    why_ = err ? pa_->strerror(err) : "the sound server did not open a stream";
     return;
   }
   opened_ = true;
@@ -154,10 +159,10 @@ void PulseOutput::PlaySilence() {
   sample.format = frame_ == 2 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
   sample.rate = static_cast<uint32_t>(rate_);
   sample.channels = 2;
-  std::vector<uint8_t> quiet(pa_usec_to_bytes(kSilenceAheadUsec, &sample), frame_ == 2 ? 0x80 : 0);
-  pa_usec_t began = pa_rtclock_now();
+  std::vector<uint8_t> quiet(pa_->usec_to_bytes(kSilenceAheadUsec, &sample), frame_ == 2 ? 0x80 : 0);
+  pa_usec_t began = pa_->rtclock_now();
   while (!stop_ && !lost_) {
-    auto due = static_cast<int64_t>(pa_usec_to_bytes(pa_rtclock_now() - began + kSilenceAheadUsec, &sample));
+    auto due = static_cast<int64_t>(pa_->usec_to_bytes(pa_->rtclock_now() - began + kSilenceAheadUsec, &sample));
     if (due > next_) {
       size_t n = std::min(quiet.size(), static_cast<size_t>(due - next_));
       if (!Send(quiet.data(), n - n % frame_)) return;
@@ -167,7 +172,7 @@ void PulseOutput::PlaySilence() {
 }
 
 bool PulseOutput::Open(Take take, size_t margin, std::string& why) {
-  if (!loop_) {
+  if (!opener_.joinable() && !loop_) {
     why = "not connected";
     return false;
   }
@@ -190,7 +195,7 @@ bool PulseOutput::Send(const void* data, size_t n) {
   // After a rewrite the first bytes go back to where it begins.
   int64_t offset = rewrite_ >= 0 ? rewrite_ : 0;
   pa_seek_mode_t mode = rewrite_ >= 0 ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE;
-  if (pa_stream_write(stream_, data, n, nullptr, offset, mode) < 0) return false;
+  if (pa_->stream_write(stream_, data, n, nullptr, offset, mode) < 0) return false;
   next_ = NextWrite() + static_cast<int64_t>(n);
   rewrite_ = -1;
   high_ = std::max(high_, next_);
@@ -203,12 +208,12 @@ bool PulseOutput::Feed(size_t want) {
   while (want >= frame_) {
     void* data = nullptr;
     size_t room = want;
-    if (pa_stream_begin_write(stream_, &data, &room) < 0 || !data) return sent;
+    if (pa_->stream_begin_write(stream_, &data, &room) < 0 || !data) return sent;
     room -= room % frame_;
     size_t n = take_(static_cast<uint8_t*>(data), room);
     n -= n % frame_;
     if (n == 0) {
-      pa_stream_cancel_write(stream_);
+      pa_->stream_cancel_write(stream_);
       return sent;
     }
     if (!Send(data, n)) return sent;
@@ -222,7 +227,7 @@ bool PulseOutput::Feed(size_t want) {
 void PulseOutput::Kick() {
   if (!stream_) return;
   Iterate();
-  size_t want = pa_stream_writable_size(stream_);
+  size_t want = pa_->stream_writable_size(stream_);
   if (want == static_cast<size_t>(-1)) want = 0;
   // What is written again replaces bytes the server counts as there: it
   // would not ask for them.
@@ -233,8 +238,8 @@ void PulseOutput::Kick() {
 uint64_t PulseOutput::Heard() {
   if (!stream_) return 0;
   pa_usec_t usec = 0;
-  if (pa_stream_get_time(stream_, &usec) != 0) return 0;
-  auto at = static_cast<int64_t>(pa_usec_to_bytes(usec, pa_stream_get_sample_spec(stream_))) - origin_;
+  if (pa_->stream_get_time(stream_, &usec) != 0) return 0;
+  auto at = static_cast<int64_t>(pa_->usec_to_bytes(usec, pa_->stream_get_sample_spec(stream_))) - origin_;
   if (at < 0) return 0;
   return static_cast<uint64_t>(at - at % static_cast<int64_t>(frame_));
 }
@@ -247,15 +252,15 @@ uint64_t PulseOutput::Replaceable(size_t margin) {
 int64_t PulseOutput::ReplaceableAt(size_t margin) {
   Iterate();
   bool answered = false;
-  pa_operation* op = pa_stream_update_timing_info(
+  pa_operation* op = pa_->stream_update_timing_info(
       stream_, [](pa_stream*, int, void* a) { *static_cast<bool*>(a) = true; }, &answered);
   if (op) {
-    WaitFor([&] { return answered || pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, kReplyTimeoutMs);
-    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
-    pa_operation_unref(op);
+    WaitFor([&] { return answered || pa_->operation_get_state(op) != PA_OPERATION_RUNNING; }, kReplyTimeoutMs);
+    if (pa_->operation_get_state(op) == PA_OPERATION_RUNNING) pa_->operation_cancel(op);
+    pa_->operation_unref(op);
   }
   int64_t pending = NextWrite();
-  const pa_timing_info* t = pa_stream_get_timing_info(stream_);
+  const pa_timing_info* t = pa_->stream_get_timing_info(stream_);
   int64_t at = pending;
   if (answered && t && !t->read_index_corrupt)
     at = std::min(pending, std::max<int64_t>(0, t->read_index) + static_cast<int64_t>(margin));
@@ -270,8 +275,8 @@ void PulseOutput::RewriteFrom(uint64_t at) {
 
 void PulseOutput::Pause(bool on) {
   if (!stream_) return;
-  pa_operation* op = pa_stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
-  if (op) pa_operation_unref(op);
+  pa_operation* op = pa_->stream_cork(stream_, on ? 1 : 0, nullptr, nullptr);
+  if (op) pa_->operation_unref(op);
   Iterate();
 }
 
@@ -285,9 +290,9 @@ bool PulseOutput::Drained() {
       std::vector<uint8_t> quiet(static_cast<size_t>(high_ - NextWrite()), frame_ == 2 ? 0x80 : 0);
       Send(quiet.data(), quiet.size());
     }
-    pa_operation* op = pa_stream_drain(
+    pa_operation* op = pa_->stream_drain(
         stream_, [](pa_stream*, int, void* done) { *static_cast<bool*>(done) = true; }, &drained_);
-    if (op) pa_operation_unref(op);
+    if (op) pa_->operation_unref(op);
     else drained_ = true;
     Iterate();
   }
@@ -295,22 +300,23 @@ bool PulseOutput::Drained() {
 }
 
 void PulseOutput::Close() {
-  if (!loop_) return;
   Join();
+  if (!loop_) return;
   if (stream_) {
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    pa_->stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_->stream_disconnect(stream_);
+    pa_->stream_unref(stream_);
     stream_ = nullptr;
   }
   if (context_) {
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
+    pa_->context_set_state_callback(context_, nullptr, nullptr);
+    pa_->context_disconnect(context_);
+    pa_->context_unref(context_);
     context_ = nullptr;
   }
-  pa_mainloop_free(loop_);
+  pa_->mainloop_free(loop_);
   loop_ = nullptr;
+  wake_loop_.store(nullptr);
   take_ = nullptr;
 }
 
@@ -320,6 +326,7 @@ void PulseOutput::Abandon() {
   stream_ = nullptr;
   context_ = nullptr;
   loop_ = nullptr;
+  wake_loop_.store(nullptr);
   take_ = nullptr;
 }
 

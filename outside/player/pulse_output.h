@@ -23,6 +23,8 @@ struct pa_stream;
 
 namespace dmp {
 
+struct PulseLibrary;
+
 class PulseOutput {
  public:
   // Where the stream's next bytes come from: up to `max` of them into `out`,
@@ -30,10 +32,10 @@ class PulseOutput {
   using Take = std::function<size_t(uint8_t* out, size_t max)>;
 
   ~PulseOutput() { Close(); }
-  // Begins to connect to the server and to open a stream on it, on a
-  // thread of its own while the player reads the module, which then keeps
-  // the stream playing silence; false when libpulse cannot even begin.
-  bool Connect(int rate, bool eight_bit, std::string& why);
+  // Begins to load libpulse, connect to the server and open a stream on
+  // it, on a thread of its own while the player reads the module, which
+  // then keeps the stream playing silence. Open says how it went.
+  void Connect(int rate, bool eight_bit);
   // Waits for the stream, and takes it over from the thread: what is taken
   // from now on is heard `margin` bytes after the silence being played.
   // False with the reason when there is no server or it refuses the stream.
@@ -81,7 +83,9 @@ class PulseOutput {
   void PlaySilence();  // the same thread, once the stream is open
   void Join();
 
+  const PulseLibrary* pa_ = nullptr;  // loaded by the connecting thread
   pa_mainloop* loop_ = nullptr;
+  std::atomic<pa_mainloop*> wake_loop_{nullptr};  // loop_, for Join to wake
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   Take take_;

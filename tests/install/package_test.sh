@@ -65,7 +65,7 @@ fi
 # Every library a program needs, and nothing to build with; ncurses is
 # loaded, not carried inside the programs.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libc6 libopenmpt0 libsdl2-2.0-0 libarchive13 libtinfo6; do
+for package in libc6 libopenmpt0 libsdl2-2.0-0 libpulse0 libarchive13 libtinfo6; do
   printf '%s\n' "$depends" | tr ',' '\n' | grep -q "^ *$package\( (>= [^)]*)\)\?$" ||
     say "Depends lacks $package: $depends"
 done
