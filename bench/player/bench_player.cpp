@@ -331,20 +331,26 @@ void BM_LivePlay(benchmark::State& state) {
   quiet.push_back("-X");
   // Each player once per iteration, in turn, so that a slow spell of the
   // machine falls on all of them; the median of each is shown.
-  std::vector<double> levels_runs, spectrum_runs, no_screen_runs, openmpt_runs, xmp_runs;
+  std::vector<double> levels_runs, spectrum_runs, no_screen_runs, openmpt_runs, meters_runs, xmp_runs;
+  std::vector<std::string> openmpt_args = {"openmpt123", "--samplerate", "44100", "--filter", quality ? "8" : "2",
+                                           "--dither", "0", "LIVE.MOD"};
+  // openmpt123 drawing nothing, and in the same terminal with its own
+  // progress line and peak meters, the nearest it has to a levels view.
+  std::vector<std::string> openmpt_quiet = openmpt_args, openmpt_meters = openmpt_args;
+  openmpt_quiet.insert(openmpt_quiet.begin() + 1, {"--batch", "--quiet"});
+  openmpt_meters.insert(openmpt_meters.begin() + 1, {"--ui", "--progress", "--meters"});
   for (auto _ : state) {
     levels_runs.push_back(RunInTerminal(dmp, env, ""));
     spectrum_runs.push_back(RunInTerminal(dmp, env, "a"));
     no_screen_runs.push_back(Run(quiet, env));
-    openmpt_runs.push_back(Run({"openmpt123", "--batch", "--quiet", "--samplerate", "44100", "--filter",
-                                quality ? "8" : "2", "--dither", "0", "LIVE.MOD"},
-                               env));
+    openmpt_runs.push_back(Run(openmpt_quiet, env));
+    meters_runs.push_back(RunInTerminal(openmpt_meters, env, ""));
     xmp_runs.push_back(
         Run({"xmp", "--quiet", "-d", "pulseaudio", "-f", "44100", "-i", quality ? "spline" : "linear", "LIVE.MOD"},
             env));
   }
   double levels = Median(levels_runs), spectrum = Median(spectrum_runs), no_screen = Median(no_screen_runs),
-         openmpt = Median(openmpt_runs), xmp = Median(xmp_runs);
+         openmpt = Median(openmpt_runs), meters = Median(meters_runs), xmp = Median(xmp_runs);
   if (levels < 0 || spectrum < 0 || no_screen < 0) {
     state.SkipWithError("DMP.EXE failed");
     return;
@@ -354,10 +360,15 @@ void BM_LivePlay(benchmark::State& state) {
   state.counters["dmp_spectrum_ms"] = per_second(spectrum);
   state.counters["dmp_no_screen_ms"] = per_second(no_screen);
   state.counters["openmpt123_ms"] = per_second(openmpt);
+  state.counters["openmpt123_meters_ms"] = per_second(meters);
   state.counters["xmp_ms"] = per_second(xmp);
   if (openmpt > 0) {
     state.counters["levels_ratio"] = levels / openmpt;
     state.counters["spectrum_ratio"] = spectrum / openmpt;
+  }
+  if (meters > 0) {
+    state.counters["levels_ratio_meters"] = levels / meters;
+    state.counters["spectrum_ratio_meters"] = spectrum / meters;
   }
 }
 BENCHMARK(BM_LivePlay)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
