@@ -11,20 +11,19 @@
 
 namespace dmp {
 
+#define DMP_SDL_FUNCTIONS(X)                                                                                    \
+  X(CloseAudioDevice) X(GetAudioDeviceStatus) X(GetError) X(InitSubSystem) X(LockAudioDevice) X(OpenAudioDevice) \
+  X(PauseAudioDevice) X(QuitSubSystem) X(UnlockAudioDevice)
+
+// SDL_<name> as <name>.
 struct SdlAudio {
-  decltype(&SDL_InitSubSystem) InitSubSystem;
-  decltype(&SDL_QuitSubSystem) QuitSubSystem;
-  decltype(&SDL_GetError) GetError;
-  decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
-  decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
-  decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
-  decltype(&SDL_LockAudioDevice) LockAudioDevice;
-  decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice;
-  decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus;
+#define DMP_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+  DMP_SDL_FUNCTIONS(DMP_SDL_MEMBER)
+#undef DMP_SDL_MEMBER
 };
 
-// The functions, loading the library the first time; null with the reason
-// when it cannot be loaded. The library stays loaded to the end.
+// The functions, loading the library the first time (from any thread); null
+// with the reason when it cannot be loaded. It stays loaded to the end.
 const SdlAudio* LoadSdlAudio(std::string& why);
 
 }  // namespace dmp

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "source.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <libopenmpt/libopenmpt.h>
@@ -13,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive_library.h"
 #include "platform/host.h"
 
 namespace dmp {
@@ -32,8 +31,8 @@ int Probe(const uint8_t* data, size_t size, int64_t file_size) {
                                                     nullptr);
 }
 
-std::string Error(archive* a) {
-  const char* e = archive_error_string(a);
+std::string Error(const ArchiveLibrary& lib, archive* a) {
+  const char* e = lib.error_string(a);
   return e && *e ? e : "unreadable";
 }
 
@@ -42,53 +41,51 @@ std::string Error(archive* a) {
 // taken: each is tried once on an archive of its own, where a warning says
 // that a program would run.
 using Support = int (*)(archive*);
-const std::vector<Support>& BuiltInFilters() {
-  static const std::vector<Support> filters = [] {
+const std::vector<Support>& BuiltInFilters(const ArchiveLibrary& lib) {
+  static const std::vector<Support> filters = [&] {
     const Support candidates[] = {
-        archive_read_support_filter_gzip,  archive_read_support_filter_bzip2,
-        archive_read_support_filter_compress, archive_read_support_filter_xz,
-        archive_read_support_filter_lzma,  archive_read_support_filter_lzip,
-        archive_read_support_filter_zstd,  archive_read_support_filter_lz4,
-        archive_read_support_filter_lzop,  archive_read_support_filter_grzip,
-        archive_read_support_filter_lrzip, archive_read_support_filter_uu,
+        lib.read_support_filter_gzip,  lib.read_support_filter_bzip2, lib.read_support_filter_compress,
+        lib.read_support_filter_xz,    lib.read_support_filter_lzma,  lib.read_support_filter_lzip,
+        lib.read_support_filter_zstd,  lib.read_support_filter_lz4,   lib.read_support_filter_lzop,
+        lib.read_support_filter_grzip, lib.read_support_filter_lrzip, lib.read_support_filter_uu,
     };
     std::vector<Support> ok;
     for (Support s : candidates) {
-      archive* trial = archive_read_new();
+      archive* trial = lib.read_new();
       if (s(trial) == ARCHIVE_OK) ok.push_back(s);
-      archive_read_free(trial);
+      lib.read_free(trial);
     }
     return ok;
   }();
   return filters;
 }
 
-archive* NewReader() {
-  archive* a = archive_read_new();
-  for (Support s : BuiltInFilters()) s(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_cab(a);
+archive* NewReader(const ArchiveLibrary& lib) {
+  archive* a = lib.read_new();
+  for (Support s : BuiltInFilters(lib)) s(a);
+  lib.read_support_format_zip(a);
+  lib.read_support_format_7zip(a);
+  lib.read_support_format_lha(a);
+  lib.read_support_format_tar(a);
+  lib.read_support_format_rar(a);
+  lib.read_support_format_rar5(a);
+  lib.read_support_format_cab(a);
   // A compressed single file (MOD.GZ) reads as "raw"; a plain file is not one.
-  archive_read_support_format_raw(a);
+  lib.read_support_format_raw(a);
   return a;
 }
 
 // True when the bytes begin an archive or a compressed file that libarchive
 // reads: a member like that is never opened in turn.
-bool LooksLikeArchive(const uint8_t* bytes, size_t size) {
-  archive* a = NewReader();
-  bool packed = archive_read_open_memory(a, bytes, size) == ARCHIVE_OK;
+bool LooksLikeArchive(const ArchiveLibrary& lib, const uint8_t* bytes, size_t size) {
+  archive* a = NewReader(lib);
+  bool packed = lib.read_open_memory(a, bytes, size) == ARCHIVE_OK;
   archive_entry* entry = nullptr;
   if (packed) {
-    int r = archive_read_next_header(a, &entry);
-    packed = r >= ARCHIVE_WARN && (archive_format(a) != ARCHIVE_FORMAT_RAW || archive_filter_count(a) > 1);
+    int r = lib.read_next_header(a, &entry);
+    packed = r >= ARCHIVE_WARN && (lib.format(a) != ARCHIVE_FORMAT_RAW || lib.filter_count(a) > 1);
   }
-  archive_read_free(a);
+  lib.read_free(a);
   return packed;
 }
 
@@ -240,7 +237,7 @@ bool EntryReader::OpenMemory(std::vector<uint8_t> bytes, std::string& why) {
 }
 
 void EntryReader::Close() {
-  if (a_) archive_read_free(a_);
+  if (a_) lib_->read_free(a_);
   a_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -250,23 +247,25 @@ void EntryReader::Close() {
 }
 
 bool EntryReader::Start(std::string& why) {
-  a_ = NewReader();
-  int r = from_memory_ ? archive_read_open_memory(a_, memory_.data(), memory_.size())
-                       : archive_read_open_fd(a_, fd_, kBlock);
+  if (!lib_) lib_ = LoadArchiveLibrary(no_archives_);
+  if (!lib_) return true;  // a plain file still plays; what is not one says why
+  a_ = NewReader(*lib_);
+  int r = from_memory_ ? lib_->read_open_memory(a_, memory_.data(), memory_.size())
+                       : lib_->read_open_fd(a_, fd_, kBlock);
   if (r != ARCHIVE_OK) {
     // The raw format takes any bytes, so a failed open is a compression
     // that was recognised and breaks off early (a cut .tar.gz).
-    why = "damaged archive (" + Error(a_) + ")";
-    archive_read_free(a_);
+    why = "damaged archive (" + Error(*lib_, a_) + ")";
+    lib_->read_free(a_);
     a_ = nullptr;
     return false;
   }
-  first_ = archive_read_next_header(a_, &entry_);
+  first_ = lib_->read_next_header(a_, &entry_);
   have_first_ = true;
-  bool raw = archive_format(a_) == ARCHIVE_FORMAT_RAW;
-  if (raw && archive_filter_count(a_) <= 1) {
+  bool raw = lib_->format(a_) == ARCHIVE_FORMAT_RAW;
+  if (raw && lib_->filter_count(a_) <= 1) {
     // Not packed: the file itself is the module, if anything.
-    archive_read_free(a_);
+    lib_->read_free(a_);
     a_ = nullptr;
     have_first_ = false;
     if (fd_ >= 0) lseek(fd_, 0, SEEK_SET);
@@ -277,6 +276,10 @@ bool EntryReader::Start(std::string& why) {
   return true;
 }
 
+std::string EntryReader::NotAModule() const {
+  return no_archives_.empty() ? "not a module" : "not a module, and no archive can be read (" + no_archives_ + ")";
+}
+
 bool EntryReader::ReadPlain(Member& m, std::vector<Note>& notes, const StopCheck& stop) {
   if (plain_done_) return false;
   plain_done_ = true;
@@ -284,7 +287,7 @@ bool EntryReader::ReadPlain(Member& m, std::vector<Note>& notes, const StopCheck
   if (from_memory_) {
     if (Probe(memory_.data(), memory_.size(), static_cast<int64_t>(memory_.size())) !=
         OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS) {
-      notes.push_back({"", "not a module"});
+      notes.push_back({"", NotAModule()});
       return false;
     }
     m.bytes = memory_;
@@ -315,7 +318,7 @@ bool EntryReader::ReadPlain(Member& m, std::vector<Note>& notes, const StopCheck
       probed = true;
       if (Probe(m.bytes.data(), got, static_cast<int64_t>(size)) ==
           OPENMPT_PROBE_FILE_HEADER_RESULT_FAILURE) {
-        notes.push_back({"", "not a module"});
+        notes.push_back({"", NotAModule()});
         return false;
       }
     }
@@ -326,7 +329,7 @@ bool EntryReader::ReadPlain(Member& m, std::vector<Note>& notes, const StopCheck
   }
   m.bytes.resize(got);
   if (!LooksLikeModule(m.bytes)) {
-    notes.push_back({"", m.bytes.empty() ? "empty file" : "not a module"});
+    notes.push_back({"", m.bytes.empty() ? "empty file" : NotAModule()});
     return false;
   }
   return true;
@@ -341,10 +344,10 @@ int EntryReader::ReadBlocks(Member& m, size_t enough, std::string& why, const St
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
-    int r = archive_read_data_block(a_, &block, &size, &offset);
+    int r = lib_->read_data_block(a_, &block, &size, &offset);
     if (r == ARCHIVE_EOF) return ARCHIVE_EOF;
     if (r < ARCHIVE_WARN || offset < 0) {
-      why = Error(a_);
+      why = Error(*lib_, a_);
       return ARCHIVE_FATAL;
     }
     size_t end = static_cast<size_t>(offset) + size;
@@ -355,7 +358,7 @@ int EntryReader::ReadBlocks(Member& m, size_t enough, std::string& why, const St
     if (m.bytes.size() < end) m.bytes.resize(end);  // holes of a sparse member are zeros
     if (size) std::memcpy(m.bytes.data() + offset, block, size);
     if (r == ARCHIVE_WARN) {
-      why = Error(a_);
+      why = Error(*lib_, a_);
       return ARCHIVE_WARN;
     }
     if (stop && stop()) {
@@ -368,15 +371,15 @@ int EntryReader::ReadBlocks(Member& m, size_t enough, std::string& why, const St
 bool EntryReader::PassOver(const StopCheck& stop) {
   // Where the format can step over a member's packed bytes, nothing is
   // unpacked; otherwise it is unpacked block by block, still listening.
-  if (archive_filter_count(a_) <= 1 && archive_format(a_) != ARCHIVE_FORMAT_7ZIP) {
-    archive_read_data_skip(a_);
+  if (lib_->filter_count(a_) <= 1 && lib_->format(a_) != ARCHIVE_FORMAT_7ZIP) {
+    lib_->read_data_skip(a_);
     return true;
   }
   const void* block;
   size_t size;
   la_int64_t offset;
   for (;;) {
-    int r = archive_read_data_block(a_, &block, &size, &offset);
+    int r = lib_->read_data_block(a_, &block, &size, &offset);
     if (r != ARCHIVE_OK) return true;  // the end, or damage the next header reports
     if (stop && stop()) {
       stopped_ = true;
@@ -398,7 +401,7 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
       r = first_;
       have_first_ = false;
     } else {
-      r = archive_read_next_header(a_, &entry_);
+      r = lib_->read_next_header(a_, &entry_);
     }
     if (r == ARCHIVE_EOF) {
       ended_ = true;
@@ -408,7 +411,7 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
     if (r < ARCHIVE_WARN) {
       // Nothing after this can be read: one line for the archive.
       ended_ = true;
-      notes.push_back({"", "damaged archive (" + (have_damaged ? damaged_why : Error(a_)) + ")"});
+      notes.push_back({"", "damaged archive (" + (have_damaged ? damaged_why : Error(*lib_, a_)) + ")"});
       return false;
     }
     if (have_damaged) {
@@ -420,16 +423,16 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
       stopped_ = true;
       return false;
     }
-    if (!raw_ && archive_entry_filetype(entry_) != AE_IFREG) continue;
+    if (!raw_ && lib_->entry_filetype(entry_) != AE_IFREG) continue;
     if (ordinal_ < from) {
       if (!PassOver(stop)) return false;
       continue;
     }
     m = Member{};
-    const char* path = archive_entry_pathname(entry_);
+    const char* path = lib_->entry_pathname(entry_);
     m.name = raw_ ? "" : path ? path : "";
     m.ordinal = ordinal_;
-    int64_t declared = archive_entry_size_is_set(entry_) ? archive_entry_size(entry_) : -1;
+    int64_t declared = lib_->entry_size_is_set(entry_) ? lib_->entry_size(entry_) : -1;
     // The first bytes tell a module; the rest is unpacked only for one.
     std::string why;
     r = ReadBlocks(m, kProbeBytes, why, stop);
@@ -447,7 +450,7 @@ bool EntryReader::Next(Member& m, std::vector<Note>& notes, const StopCheck& sto
       // Not a module, damaged or not: passed over, aloud where it is an
       // archive that someone may have meant to be played.
       if (raw_) notes.push_back({"", "not a module"});
-      else if (LooksLikeArchive(m.bytes.data(), m.bytes.size())) notes.push_back({m.name, "an archive inside the archive"});
+      else if (LooksLikeArchive(*lib_, m.bytes.data(), m.bytes.size())) notes.push_back({m.name, "an archive inside the archive"});
       if (!whole && !PassOver(stop)) return false;
       continue;
     }

@@ -14,6 +14,8 @@ struct archive_entry;
 
 namespace dmp {
 
+struct ArchiveLibrary;
+
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
 
 // The lines of a play list: LF, CR LF or CR end a line, blanks around a
@@ -85,9 +87,12 @@ class EntryReader {
   bool ReadPlain(Member& module, std::vector<Note>& notes, const StopCheck& stop);
   int ReadBlocks(Member& m, size_t enough, std::string& why, const StopCheck& stop);
   bool PassOver(const StopCheck& stop);
+  std::string NotAModule() const;
 
   int fd_ = -1;
   std::vector<uint8_t> memory_;
+  const ArchiveLibrary* lib_ = nullptr;  // libarchive, once a reader was asked of it
+  std::string no_archives_;  // why libarchive could not be loaded
   bool from_memory_ = false;
   ::archive* a_ = nullptr;
   ::archive_entry* entry_ = nullptr;
