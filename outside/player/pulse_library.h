@@ -19,7 +19,7 @@ namespace dmp {
   X(proplist_sets) X(rtclock_now) X(stream_begin_write) X(stream_cancel_write) X(stream_connect_playback)        \
   X(stream_cork) X(stream_disconnect) X(stream_drain) X(stream_get_sample_spec) X(stream_get_state)              \
   X(stream_get_time) X(stream_get_timing_info) X(stream_new) X(stream_set_state_callback) X(stream_unref)        \
-  X(stream_update_timing_info) X(stream_writable_size) X(stream_write) X(strerror) X(usec_to_bytes)
+  X(stream_update_timing_info) X(stream_writable_size) X(stream_write) X(strerror) X(timeval_age) X(usec_to_bytes)
 
 // pa_<name> as <name>.
 struct PulseLibrary {

@@ -262,8 +262,17 @@ int64_t PulseOutput::ReplaceableAt(size_t margin) {
   int64_t pending = NextWrite();
   const pa_timing_info* t = pa_->stream_get_timing_info(stream_);
   int64_t at = pending;
-  if (answered && t && !t->read_index_corrupt)
-    at = std::min(pending, std::max<int64_t>(0, t->read_index) + static_cast<int64_t>(margin));
+  if (answered && t && !t->read_index_corrupt) {
+    // The server's read index as it was when it answered, moved on by the
+    // time this thread took to take the answer (long on a busy machine):
+    // bytes written where it has already read would never be heard.
+    int64_t read = std::max<int64_t>(0, t->read_index);
+    if (t->playing) {
+      pa_usec_t age = std::min<pa_usec_t>(pa_->timeval_age(&t->timestamp), kQueueUsec);
+      read += static_cast<int64_t>(pa_->usec_to_bytes(age, pa_->stream_get_sample_spec(stream_)));
+    }
+    at = std::min(pending, read + static_cast<int64_t>(margin));
+  }
   return at - at % static_cast<int64_t>(frame_);
 }
 
