@@ -10,8 +10,12 @@
 namespace dmp {
 namespace {
 
-// A key's bytes reach a sound server this long before it plays them.
-constexpr int kRewriteMarginMs = 4;
+// The first sound and what a key changes are written this far ahead of
+// where the server has read to, for the time the bytes take to reach it.
+// Bytes that arrive behind it are not lost on PulseAudio, which mixes again
+// what it has not yet played; each millisecond more is one more before the
+// first sound is heard.
+constexpr int kRewriteMarginMs = 1;
 
 }  // namespace
 
