@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "modgen.h"
 #include "tests/support/headless.h"
 #include "tests/support/spawn.h"
 
@@ -155,6 +156,26 @@ TEST_F(FromShell, OptionsRefusalsAndNamesInLines) {
     EXPECT_EQ(ran.output.rfind(c.says, 0), 0u) << ran.output;
     EXPECT_FALSE(HasControlBytes(ran.output)) << ran.output;
   }
+}
+
+// Without a libarchive it can use, the player still plays module files;
+// an archive is passed over with the reason, and the file after it plays.
+TEST_F(FromShell, WithoutLibarchiveModulesStillPlay) {
+  tree.file("pack.zip", Bytes(modgen::Pack("zip", {{"in.mod", fixtures::TestMod(12)}})));
+  std::string wav = tree.path() + "/out.wav";
+  Ran ran = Dmp({"-L", "pack.zip", "Long File Name.mod"}, tree.path(),
+                {"DMP_WAV=" + wav, "LD_LIBRARY_PATH=" VORK_NO_ARCHIVE_DIR});
+  fixtures::Wav w;
+  bool read = fixtures::ReadWav(wav, w);
+  unlink(wav.c_str());
+  EXPECT_EQ(ran.code, 0) << ran.output;
+  EXPECT_EQ(Lines(ran.output),
+            (std::vector<std::string>{"Skipping pack.zip: not a module, and no archive can be read "
+                                      "(libarchive.so.13 lacks functions the player calls)",
+                                      "Playing Long File Name.mod"}));
+  ASSERT_TRUE(read);
+  Ran alone;
+  EXPECT_TRUE(w.data == Rendered({"-L", "Long File Name.mod"}, alone)) << "the module plays as it would with one";
 }
 
 }  // namespace
