@@ -14,6 +14,8 @@ void* OpenSharedLibrary(const char* soname, std::string& why) {
   return library;
 }
 
-void* FindSharedSymbol(void* library, const char* name) { return dlsym(library, name); }
+void* FindSharedSymbol(void* library, const char* name) {
+  return dlsym(library, name);
+}
 
 }  // namespace dmp

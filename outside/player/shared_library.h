@@ -23,7 +23,8 @@ const Functions* LoadSharedLibraryOnce(const char* soname, Fill fill, std::strin
   static const Loaded loaded = [&] {
     Loaded l;
     void* library = OpenSharedLibrary(soname, l.why);
-    if (library && !fill(l.functions, library)) l.why = std::string(soname) + " lacks functions the player calls";
+    if (library && !fill(l.functions, library))
+      l.why = std::string(soname) + " lacks functions the player calls";
     return l;
   }();
   if (!loaded.why.empty()) {
@@ -33,11 +34,23 @@ const Functions* LoadSharedLibraryOnce(const char* soname, Fill fill, std::strin
   return &loaded.functions;
 }
 
-// In a `fill`: one function, false when the library lacks it.
+// One function, `prefix` and `name`; false when the library lacks it.
 template <class Function>
-bool FindSharedFunction(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(FindSharedSymbol(library, name));
+bool FindSharedFunction(void* library, const char* prefix, const char* name, Function& function) {
+  function =
+      reinterpret_cast<Function>(FindSharedSymbol(library, (std::string(prefix) + name).c_str()));
   return function != nullptr;
 }
+
+// The `fill` of a struct with a member for each name an X-macro `list`
+// gives, found in the library as `prefix` and the name.
+#define DMP_FIND_SHARED_FUNCTIONS(list, prefix) \
+  [](auto& functions, void* library) {          \
+    const char* kPrefix = prefix;               \
+    bool all = true;                            \
+    list(DMP_FIND_SHARED_FUNCTION) return all;  \
+  }
+#define DMP_FIND_SHARED_FUNCTION(name) \
+  all = ::dmp::FindSharedFunction(library, kPrefix, #name, functions.name) && all;
 
 }  // namespace dmp

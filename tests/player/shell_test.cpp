@@ -77,9 +77,12 @@ class FromShell : public ::testing::Test {
     return std::string(b.begin(), b.end());
   }
   // The samples a run renders into a WAV file of its own.
-  std::vector<uint8_t> Rendered(const std::vector<std::string>& args, Ran& ran) {
+  std::vector<uint8_t> Rendered(const std::vector<std::string>& args, Ran& ran,
+                                const std::vector<std::string>& env = {}) {
     std::string wav = tree.path() + "/out.wav";
-    ran = Dmp(args, tree.path(), {"DMP_WAV=" + wav});
+    std::vector<std::string> all_env = env;
+    all_env.push_back("DMP_WAV=" + wav);
+    ran = Dmp(args, tree.path(), all_env);
     fixtures::Wav w;
     bool read = fixtures::ReadWav(wav, w);
     unlink(wav.c_str());
@@ -162,20 +165,17 @@ TEST_F(FromShell, OptionsRefusalsAndNamesInLines) {
 // an archive is passed over with the reason, and the file after it plays.
 TEST_F(FromShell, WithoutLibarchiveModulesStillPlay) {
   tree.file("pack.zip", Bytes(modgen::Pack("zip", {{"in.mod", fixtures::TestMod(12)}})));
-  std::string wav = tree.path() + "/out.wav";
-  Ran ran = Dmp({"-L", "pack.zip", "Long File Name.mod"}, tree.path(),
-                {"DMP_WAV=" + wav, "LD_LIBRARY_PATH=" VORK_NO_ARCHIVE_DIR});
-  fixtures::Wav w;
-  bool read = fixtures::ReadWav(wav, w);
-  unlink(wav.c_str());
+  Ran ran;
+  std::vector<uint8_t> played =
+      Rendered({"-L", "pack.zip", "Long File Name.mod"}, ran, {"LD_LIBRARY_PATH=" VORK_NO_ARCHIVE_DIR});
   EXPECT_EQ(ran.code, 0) << ran.output;
   EXPECT_EQ(Lines(ran.output),
             (std::vector<std::string>{"Skipping pack.zip: not a module, and no archive can be read "
                                       "(libarchive.so.13 lacks functions the player calls)",
                                       "Playing Long File Name.mod"}));
-  ASSERT_TRUE(read);
+  ASSERT_FALSE(played.empty());
   Ran alone;
-  EXPECT_TRUE(w.data == Rendered({"-L", "Long File Name.mod"}, alone)) << "the module plays as it would with one";
+  EXPECT_TRUE(played == Rendered({"-L", "Long File Name.mod"}, alone)) << "the module plays as it would with one";
 }
 
 }  // namespace
