@@ -3,14 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/pc.h"
-
 namespace dmp {
-
-void Put(uint16_t* cells, int col, int row, uint8_t ch, uint8_t attr) {
-  if (col < 0 || col >= pc::kColumns || row < 0 || row >= pc::kRows) return;
-  cells[row * pc::kColumns + col] = static_cast<uint16_t>(attr << 8 | ch);
-}
 
 void Text(uint16_t* cells, int col, int row, const std::string& s, uint8_t attr, int width) {
   for (int i = 0; i < width; ++i) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc.h"
+
 namespace dmp {
 
 constexpr uint8_t kWindow = 0x1F;
@@ -15,8 +17,11 @@ constexpr uint8_t kHighlight = 0x30;
 constexpr uint8_t kLabel = 0x1B;
 constexpr uint8_t kMutedMark = 0x1C;
 
-// Off-page cells are left alone.
-void Put(uint16_t* cells, int col, int row, uint8_t ch, uint8_t attr);
+// Off-page cells are left alone. Inline: a frame puts every cell.
+inline void Put(uint16_t* cells, int col, int row, uint8_t ch, uint8_t attr) {
+  if (col < 0 || col >= pc::kColumns || row < 0 || row >= pc::kRows) return;
+  cells[row * pc::kColumns + col] = static_cast<uint16_t>(attr << 8 | ch);
+}
 // `width` cells from `col`: the text, then blanks. Host text can hold
 // anything; the page gets printable ASCII only.
 void Text(uint16_t* cells, int col, int row, const std::string& s, uint8_t attr, int width);

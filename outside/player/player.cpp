@@ -373,11 +373,14 @@ int Engine::Run(const Settings& settings, const std::vector<std::string>& messag
   cpu_start_ = ProcessCpuSeconds();
   if (!to_wav && !quit && played) {
     // What the device still holds plays out, unless the user quits.
+    // Each look at the device wakes the player: it sleeps as long as the
+    // device still has to play, a key still wakes it at once.
     for (int waited = 0; !transport_.drained() && waited < settings_.buffer_ms + 2000;) {
       Ended ended;
       if (HandleKeys(ended) && ended == Ended::kQuit) break;
-      io_.WaitKey(10);
-      if (!transport_.paused()) waited += 10;
+      int wait = std::clamp(static_cast<int>(transport_.UnheardMs()), 10, 100);
+      io_.WaitKey(wait);
+      if (!transport_.paused()) waited += wait;
     }
   }
   cpu_seconds_ = cpu_played_ + ProcessCpuSeconds() - cpu_start_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "screen.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "page.h"
@@ -9,17 +11,12 @@ namespace dmp {
 namespace {
 
 void Frame(uint16_t* cells, int left, int top, int right, int bottom, uint8_t attr) {
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) {
-      uint8_t ch = ' ';
-      if (r == top || r == bottom) ch = 0xCD;
-      if (c == left || c == right) ch = 0xBA;
-      if (r == top && c == left) ch = 0xC9;
-      if (r == top && c == right) ch = 0xBB;
-      if (r == bottom && c == left) ch = 0xC8;
-      if (r == bottom && c == right) ch = 0xBC;
-      Put(cells, c, r, ch, attr);
-    }
+  for (int r = top; r <= bottom; ++r) {
+    bool edge = r == top || r == bottom;
+    Put(cells, left, r, r == top ? 0xC9 : r == bottom ? 0xC8 : 0xBA, attr);
+    for (int c = left + 1; c < right; ++c) Put(cells, c, r, edge ? 0xCD : ' ', attr);
+    Put(cells, right, r, r == top ? 0xBB : r == bottom ? 0xBC : 0xBA, attr);
+  }
 }
 
 // Title, format and where the music is.
@@ -127,8 +124,11 @@ void DrawScreen(uint16_t* cells, const ScreenModel& m) {
     std::string entry = "entry " + std::to_string(m.entry) + " of " + std::to_string(m.entries);
     Text(cells, 24, 0, entry, kBar, 28);
   }
+  // The figure in tenths, as integers: formatting a double costs more
+  // than the rest of the header.
+  long tenths = std::lround(std::max(0.0, m.cpu_percent) * 10);
   char head[64];
-  std::snprintf(head, sizeof head, "Volume %3d%%   CPU %5.1f%%", m.volume, m.cpu_percent);
+  std::snprintf(head, sizeof head, "Volume %3d%%   CPU %3ld.%ld%%", m.volume, tenths / 10, tenths % 10);
   Text(cells, 54, 0, head, kBar, 25);
   Frame(cells, 0, 1, 79, 23, kWindow);
 

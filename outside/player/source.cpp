@@ -247,6 +247,9 @@ void EntryReader::Close() {
 }
 
 bool EntryReader::Start(std::string& why) {
+  // A module file needs no libarchive: loading it and its libraries costs
+  // more than the module's whole read.
+  if (StartsAsModule()) return true;
   if (!lib_) lib_ = LoadArchiveLibrary(no_archives_);
   if (!lib_) return true;  // a plain file still plays; what is not one says why
   a_ = NewReader(*lib_);
@@ -274,6 +277,19 @@ bool EntryReader::Start(std::string& why) {
   raw_ = raw;
   archive_ = !raw;
   return true;
+}
+
+bool EntryReader::StartsAsModule() {
+  if (from_memory_) return Probe(memory_.data(), memory_.size(), static_cast<int64_t>(memory_.size())) ==
+                           OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return false;
+  std::vector<uint8_t> head(kProbeBytes);
+  ssize_t n;
+  do n = ::pread(fd_, head.data(), head.size(), 0);
+  while (n < 0 && errno == EINTR);
+  return n > 0 && Probe(head.data(), static_cast<size_t>(n), static_cast<int64_t>(st.st_size)) ==
+                      OPENMPT_PROBE_FILE_HEADER_RESULT_SUCCESS;
 }
 
 std::string EntryReader::NotAModule() const {

@@ -84,6 +84,8 @@ class EntryReader {
 
  private:
   bool Start(std::string& why);
+  // True when the file's first bytes are a module's.
+  bool StartsAsModule();
   bool ReadPlain(Member& module, std::vector<Note>& notes, const StopCheck& stop);
   int ReadBlocks(Member& m, size_t enough, std::string& why, const StopCheck& stop);
   bool PassOver(const StopCheck& stop);

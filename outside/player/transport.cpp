@@ -91,6 +91,7 @@ Ended Transport::PlayToDevice(const Between& between) {
     std::vector<uint8_t> lead(static_cast<size_t>(settings_.rate / 100 * fb), settings_.eight_bit ? 0x80 : 0);
     device_.Write(lead.data(), lead.size());
   }
+  int refills = 0;  // fills without a waking in between
   for (;;) {
     while (!paused_ && device_.Free() >= chunk_bytes) {
       if (!device_.started() && device_.Written() - start >= first) break;
@@ -108,6 +109,10 @@ Ended Transport::PlayToDevice(const Between& between) {
     if (!device_.started() && !device_.Start(why_)) return Ended::kNoDevice;
     device_.Kick();
     if (device_.Lost()) return Ended::kDeviceLost;
+    // The server took so much that the ring wants filling again: that is
+    // done now, not at a waking of its own a millisecond on.
+    if (!paused_ && device_.RefillDueMs() <= 0 && ++refills < 3) continue;
+    refills = 0;
     uint64_t heard = device_.Consumed();
     for (size_t i = snap_count_ > snaps_.size() ? snap_count_ - snaps_.size() : 0; i < snap_count_; ++i)
       if (snaps_[i % snaps_.size()].at <= heard + chunk_bytes) heard_ = snaps_[i % snaps_.size()].position;

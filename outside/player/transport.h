@@ -47,6 +47,14 @@ class Transport {
   bool Reopen(std::string& why);
   // True once the device has played out all it was given.
   bool drained() { return to_wav_ || device_.Lost() || device_.Drained(); }
+  // How long what was given and is not yet heard lasts, in milliseconds.
+  double UnheardMs() const {
+    if (to_wav_ || settings_.rate <= 0) return 0;
+    uint64_t written = device_.Written(), heard = device_.Consumed();
+    return written > heard ? static_cast<double>(written - heard) * 1000 /
+                                 FrameBytes(settings_.eight_bit) / settings_.rate
+                           : 0;
+  }
   // How long the ring can go without being filled again, in milliseconds.
   double RefillDueMs() const;
   // The sound keys: pause, volume, mute and solo, seeking, tempo, pitch,

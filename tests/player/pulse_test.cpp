@@ -165,6 +165,47 @@ TEST_P(Pulse, NothingIsHeardAfterTheLastEntryIsLeft) {
   EXPECT_GE(again, left.size()) << "sound again " << rec.MsAt(again) - io.keys[0].taken_ms << " ms after the key";
 }
 
+// Played to its end, a module is heard to its end: the player waits until
+// the server has played out all it holds, however much that is.
+TEST_P(Pulse, TheLastNoteIsHeardToItsEnd) {
+  modgen::Song s;
+  s.samples.push_back(modgen::Tone("sine", modgen::Wave::kSine, 32, 8, 4));
+  modgen::Pattern& p = s.AddPattern();
+  p.at(0, 0) = {24, 1, 0, 0};
+  p.at(15, 1) = {modgen::kNoNote, 0, 0xD, 0};  // the song ends after row 15
+  s.orders = {0};
+  std::vector<uint8_t> bytes = modgen::WriteMod(s);
+  Put("END.MOD", bytes);
+  dmp::Decoder d;
+  dmp::Settings settings;
+  settings.rate = kRate;
+  settings.no_loop = true;
+  std::string why;
+  ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
+  std::vector<int16_t> rendered;
+  std::vector<int16_t> block(2 * 4096);
+  for (int n; (n = d.Render(block.data(), 4096)) > 0;) rendered.insert(rendered.end(), block.begin(), block.begin() + 2 * n);
+  size_t own_start = 0, own_end = rendered.size() / 2;
+  while (own_start < own_end && std::abs(rendered[2 * own_start]) <= 200) ++own_start;
+  while (own_end > own_start && std::abs(rendered[2 * (own_end - 1)]) <= 200) --own_end;
+  ASSERT_GT(own_end - own_start, static_cast<size_t>(kRate)) << "the module sounds for over a second";
+
+  Recorder rec(server->address(), tree.path());
+  ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
+  TimedIo io;
+  io.played_from = NowMs();
+  ASSERT_EQ(Run(io, " END.MOD -X -L -T2000"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  rec.Finish();
+  std::vector<int16_t> left = rec.Left();
+  size_t start = SoundFrom(left, static_cast<size_t>(std::max(0.0, rec.FrameAt(io.played_from))));
+  ASSERT_LT(start, left.size()) << "nothing was heard";
+  size_t end = SilenceFrom(left, start);
+  double heard_ms = static_cast<double>(end - start) * 1000 / kRate;
+  double own_ms = static_cast<double>(own_end - own_start) * 1000 / kRate;
+  EXPECT_NEAR(heard_ms, own_ms, 30) << "heard for " << heard_ms << " ms of " << own_ms;
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, Pulse, ::testing::Values(Way::kDirect, Way::kSdl), WayName);
 
 }  // namespace
