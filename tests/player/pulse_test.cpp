@@ -34,19 +34,35 @@ namespace {
 
 using namespace pulse;
 
-// The first note is heard from its first frame: the recording's start is
-// the module's own, as rendered without a device.
-TEST_P(Pulse, TheFirstNoteIsNotCut) {
-  std::vector<uint8_t> bytes = fixtures::TestMod(12, 64);
-  Put("A.MOD", bytes);
+// The module as it sounds without a device, loop off: up to `frames`
+// stereo frames from its start, none when it does not load.
+std::vector<int16_t> RenderedAlone(const std::vector<uint8_t>& bytes, size_t frames) {
   dmp::Decoder d;
   dmp::Settings settings;
   settings.rate = kRate;
   settings.no_loop = true;
   std::string why;
-  ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
-  std::vector<int16_t> rendered(2 * kRate / 10);
-  ASSERT_GT(d.Render(rendered.data(), kRate / 10), 0);
+  std::vector<int16_t> rendered;
+  if (!d.Load(bytes, settings, 0, why)) {
+    ADD_FAILURE() << why;
+    return rendered;
+  }
+  std::vector<int16_t> block(2 * 4096);
+  while (rendered.size() / 2 < frames) {
+    int n = d.Render(block.data(), static_cast<int>(std::min<size_t>(4096, frames - rendered.size() / 2)));
+    if (n <= 0) break;
+    rendered.insert(rendered.end(), block.begin(), block.begin() + 2 * n);
+  }
+  return rendered;
+}
+
+// The first note is heard from its first frame: the recording's start is
+// the module's own, as rendered without a device.
+TEST_P(Pulse, TheFirstNoteIsNotCut) {
+  std::vector<uint8_t> bytes = fixtures::TestMod(12, 64);
+  Put("A.MOD", bytes);
+  std::vector<int16_t> rendered = RenderedAlone(bytes, kRate / 10);
+  ASSERT_FALSE(rendered.empty());
   Recorder rec(server->address(), tree.path());
   ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
   TimedIo io;
@@ -176,15 +192,7 @@ TEST_P(Pulse, TheLastNoteIsHeardToItsEnd) {
   s.orders = {0};
   std::vector<uint8_t> bytes = modgen::WriteMod(s);
   Put("END.MOD", bytes);
-  dmp::Decoder d;
-  dmp::Settings settings;
-  settings.rate = kRate;
-  settings.no_loop = true;
-  std::string why;
-  ASSERT_TRUE(d.Load(bytes, settings, 0, why)) << why;
-  std::vector<int16_t> rendered;
-  std::vector<int16_t> block(2 * 4096);
-  for (int n; (n = d.Render(block.data(), 4096)) > 0;) rendered.insert(rendered.end(), block.begin(), block.begin() + 2 * n);
+  std::vector<int16_t> rendered = RenderedAlone(bytes, static_cast<size_t>(kRate) * 60);
   size_t own_start = 0, own_end = rendered.size() / 2;
   while (own_start < own_end && std::abs(rendered[2 * own_start]) <= 200) ++own_start;
   while (own_end > own_start && std::abs(rendered[2 * (own_end - 1)]) <= 200) --own_end;
