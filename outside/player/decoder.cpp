@@ -4,6 +4,7 @@
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -81,6 +82,21 @@ double RepeatSeconds(const std::vector<uint8_t>& bytes, int subsong, double pass
   return pass - back_to;
 }
 
+// A new thread waits on its CPU for this one's time slice, most of a
+// millisecond, and a CPU woken from idle for it takes as long again. This
+// thread steps to another CPU instead, so that the new one runs at once
+// where this one ran. The CPUs it may use stay as they were.
+void StepAside() {
+  cpu_set_t allowed;
+  int here = sched_getcpu();
+  if (here < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0 || !CPU_ISSET(here, &allowed) ||
+      CPU_COUNT(&allowed) < 2)
+    return;
+  cpu_set_t elsewhere = allowed;
+  CPU_CLR(here, &elsewhere);
+  if (sched_setaffinity(0, sizeof elsewhere, &elsewhere) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
 }  // namespace
 
 void Decoder::PrimeLibrary() {
@@ -96,6 +112,7 @@ void Decoder::PrimeLibrary() {
                                                            nullptr, nullptr);
     if (m) openmpt_module_destroy(m);
   }).detach();
+  StepAside();
 }
 
 Decoder::~Decoder() {

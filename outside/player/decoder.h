@@ -42,8 +42,9 @@ struct Cell {
 class Decoder {
  public:
   // libopenmpt builds its resampler's tables once in a process, with its
-  // first module, for about 20 ms: begun at once on a thread of its own,
+  // first module, for 8 to 30 ms: begun at once on a thread of its own,
   // that is done while the player starts up, reads the module and connects.
+  // The calling thread moves to another CPU for it.
   static void PrimeLibrary();
 
   Decoder() = default;

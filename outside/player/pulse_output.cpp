@@ -232,7 +232,7 @@ void PulseOutput::Kick() {
   // What is written again replaces bytes the server counts as there: it
   // would not ask for them.
   want += static_cast<size_t>(next_ - NextWrite());
-  if (Feed(want)) Iterate();  // what was written goes out now  // what was written goes out now
+  if (Feed(want)) Iterate();  // what was written goes out now
 }
 
 uint64_t PulseOutput::Heard() {

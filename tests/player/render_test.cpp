@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "fixtures.h"
 #include "outside/player/decoder.h"
@@ -694,6 +697,39 @@ TEST(Decoder, TotalTimeIsWhatReallyPlays) {
   int n;
   while ((n = d.Render(buf.data(), 512)) > 0) frames += static_cast<size_t>(n);
   EXPECT_NEAR(static_cast<double>(frames) / rate, 512.0 / rate + 8 * row, 0.15);
+}
+
+}  // namespace
+
+namespace {
+
+// Priming libopenmpt moves the starting thread off its CPU for a moment;
+// afterwards it may run on exactly the CPUs it could before, whether those
+// were all of them or a few the user gave it.
+TEST(Decoder, PrimingLeavesTheCpusAsTheyWere) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<cpu_set_t> masks = {all};
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++n;
+  if (CPU_COUNT(&two) == 2) masks.push_back(two);
+  for (const cpu_set_t& given : masks) {
+    cpu_set_t after;
+    CPU_ZERO(&after);
+    std::thread([&] {
+      ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+      dmp::Decoder::PrimeLibrary();
+      ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    }).join();
+    EXPECT_TRUE(CPU_EQUAL(&after, &given)) << CPU_COUNT(&given) << " CPUs given, " << CPU_COUNT(&after) << " after";
+  }
+  // The tables are built before the test ends: a module loads after them.
+  dmp::Decoder d;
+  dmp::Settings settings;
+  std::string why;
+  EXPECT_TRUE(d.Load(fixtures::TestMod(12, 16), settings, 0, why)) << why;
 }
 
 }  // namespace
