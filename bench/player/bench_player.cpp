@@ -379,11 +379,13 @@ BENCHMARK(BM_LivePlay)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisec
 // for every player.
 class Recorder {
  public:
-  explicit Recorder(const std::vector<std::string>& env) {
+  // `latency_ms` is what the recorder asks of the server; the sink then
+  // mixes at least that often.
+  Recorder(const std::vector<std::string>& env, int latency_ms) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = Start({"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=5", "-d",
-                  "@DEFAULT_MONITOR@"},
+    pid_ = Start({"parec", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                  "--latency-msec=" + std::to_string(latency_ms), "-d", "@DEFAULT_MONITOR@"},
                  EnvironmentWith(env), out[1]);
     close(out[1]);
     fd_ = out[0];
@@ -488,7 +490,7 @@ void BM_StartToFirstSound(benchmark::State& state) {
   }
   MakeLiveModule();
   std::vector<std::string> env = server.Env();
-  Recorder recorder(env);
+  Recorder recorder(env, static_cast<int>(state.range(1)));
   if (!recorder.up()) {
     state.SkipWithError("parec could not record the sink");
     return;
@@ -518,7 +520,18 @@ void BM_StartToFirstSound(benchmark::State& state) {
   state.counters["openmpt123_ms"] = openmpt / n * 1000;
   state.counters["xmp_ms"] = xmp / n * 1000;
 }
-BENCHMARK(BM_StartToFirstSound)->Arg(1)->Arg(0)->Iterations(12)->Unit(benchmark::kMillisecond);
+// A recorder asking 5 ms makes the sink mix every 5 ms; one asking 40 ms
+// leaves it mixing as the players' own streams ask, as in a session where
+// nothing else records. A sound that goes in ahead of what the sink has
+// mixed is heard at its next round.
+BENCHMARK(BM_StartToFirstSound)
+    ->ArgNames({"quality", "recorder_ms"})
+    ->Args({1, 5})
+    ->Args({0, 5})
+    ->Args({1, 40})
+    ->Args({0, 40})
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

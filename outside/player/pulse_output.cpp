@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace dmp {
@@ -23,6 +24,11 @@ constexpr pa_usec_t kRequestUsec = 120 * PA_USEC_PER_MSEC;
 // far ahead of the listener, written again by the first sound.
 constexpr pa_usec_t kSilenceAheadUsec = 40 * PA_USEC_PER_MSEC;
 constexpr int kSilenceWakeMs = 10;
+// How far behind the first sound its write gives the silence again: the
+// sink's latency, at most kLeadBackUsec, and a margin for the sink's mixing
+// on while the write is on its way.
+constexpr pa_usec_t kLeadBackUsec = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kLeadMarginUsec = 2 * PA_USEC_PER_MSEC;
 constexpr int kConnectTimeoutMs = 3000;
 constexpr int kReplyTimeoutMs = 500;
 
@@ -187,7 +193,24 @@ bool PulseOutput::Open(Take take, size_t margin, std::string& why) {
   // The first bytes taken replace the silence from just ahead of what the
   // server has mixed; with no answer, they follow it.
   origin_ = next_ > 0 ? ReplaceableAt(margin) : 0;
-  if (origin_ < next_) rewrite_ = origin_;
+  lead_ = 0;
+  if (origin_ < next_) {
+    rewrite_ = origin_;
+    // Written only ahead of what is mixed, the first sound would wait for
+    // the server's next round of mixing, up to the sink's whole latency.
+    // The same write gives again the silence from about where the sink is
+    // playing: bytes behind what it has mixed make it mix again from there
+    // at once, and a sink that cannot loses only silence.
+    const pa_timing_info* t = pa_->stream_get_timing_info(stream_);
+    if (t && !t->read_index_corrupt && t->playing) {
+      pa_usec_t behind = std::min<pa_usec_t>(t->sink_usec, kLeadBackUsec) + kLeadMarginUsec;
+      int64_t back = static_cast<int64_t>(pa_->usec_to_bytes(behind, pa_->stream_get_sample_spec(stream_)));
+      int64_t from = std::max<int64_t>(0, origin_ - back);
+      from -= from % static_cast<int64_t>(frame_);
+      lead_ = static_cast<size_t>(origin_ - from);
+      rewrite_ = from;
+    }
+  }
   return true;
 }
 
@@ -210,16 +233,21 @@ bool PulseOutput::Feed(size_t want) {
     size_t room = want;
     if (pa_->stream_begin_write(stream_, &data, &room) < 0 || !data) return sent;
     room -= room % frame_;
-    size_t n = take_(static_cast<uint8_t*>(data), room);
+    // The silence given again goes in the same write as the first sound, so
+    // that the server mixes again with the sound already there.
+    size_t lead = std::min(lead_, room);
+    std::memset(data, frame_ == 2 ? 0x80 : 0, lead);
+    size_t n = take_(static_cast<uint8_t*>(data) + lead, room - lead);
     n -= n % frame_;
     if (n == 0) {
       pa_->stream_cancel_write(stream_);
       return sent;
     }
-    if (!Send(data, n)) return sent;
+    if (!Send(data, lead + n)) return sent;
+    lead_ = 0;
     sent = true;
-    want -= std::min(want, n);
-    if (n < room) return sent;  // the source has no more now
+    want -= std::min(want, lead + n);
+    if (lead + n < room) return sent;  // the source has no more now
   }
   return sent;
 }

@@ -94,6 +94,7 @@ class PulseOutput {
   int64_t next_ = 0;     // where the next bytes go in the stream
   int64_t high_ = 0;     // the end of everything ever written
   int64_t rewrite_ = -1;  // set: the next write seeks there first
+  size_t lead_ = 0;       // silence the first write gives again before origin_
   bool draining_ = false;
   bool drained_ = false;
   bool lost_ = false;

@@ -104,14 +104,17 @@ class PulseServer {
 };
 
 // The null sink's monitor, recorded with the time each block arrived, so
-// that a frame's time is known to within the recorder's latency.
+// that a frame's time is known to within the recorder's latency. The sink
+// mixes at least as often as that latency asks: a recorder asking 40 ms
+// leaves it mixing every 15 ms, as the player's own stream asks.
 class Recorder {
  public:
-  Recorder(const std::string& server, const std::string& dir) {
+  Recorder(const std::string& server, const std::string& dir, int latency_ms = 5) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = Spawn({"parec", "--server=" + server, "-d", "null.monitor", "--raw", "--format=s16le",
-                  "--rate=" + std::to_string(kRate), "--channels=2", "--latency-msec=5"},
+                  "--rate=" + std::to_string(kRate), "--channels=2",
+                  "--latency-msec=" + std::to_string(latency_ms)},
                  {}, fds[1], dir + "/parec.log");
     close(fds[1]);
     fd_ = fds[0];

@@ -57,31 +57,38 @@ std::vector<int16_t> RenderedAlone(const std::vector<uint8_t>& bytes, size_t fra
 }
 
 // The first note is heard from its first frame: the recording's start is
-// the module's own, as rendered without a device.
+// the module's own, as rendered without a device; so too where the sink
+// mixes seldom and the first sound makes it mix again.
 TEST_P(Pulse, TheFirstNoteIsNotCut) {
   std::vector<uint8_t> bytes = fixtures::TestMod(12, 64);
   Put("A.MOD", bytes);
   std::vector<int16_t> rendered = RenderedAlone(bytes, kRate / 10);
   ASSERT_FALSE(rendered.empty());
-  Recorder rec(server->address(), tree.path());
-  ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
-  TimedIo io;
-  io.keys = {{600, 0x011B}};
-  io.played_from = NowMs();
-  ASSERT_EQ(Run(io, " A.MOD -X -L"), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  rec.Finish();
-  std::vector<int16_t> left = rec.Left();
-  size_t onset = SoundFrom(left, static_cast<size_t>(std::max(0.0, rec.FrameAt(io.played_from))));
   size_t own = 0;
   while (own < rendered.size() / 2 && std::abs(rendered[2 * own]) <= 200) ++own;
-  ASSERT_LT(onset + 2000, left.size());
-  double diff = 0, level = 0;
-  for (size_t i = 0; i < 2000; ++i) {
-    diff += std::abs(left[onset + i] - rendered[2 * (own + i)]);
-    level += std::abs(rendered[2 * (own + i)]);
+  for (int recorder_ms : {5, 40}) {
+    SCOPED_TRACE("recorder asking " + std::to_string(recorder_ms) + " ms");
+    Recorder rec(server->address(), tree.path(), recorder_ms);
+    ASSERT_TRUE(rec.Flowing()) << "nothing recorded from the null sink";
+    TimedIo io;
+    io.keys = {{600, 0x011B}};
+    io.played_from = NowMs();
+    ASSERT_EQ(Run(io, " A.MOD -X -L"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    rec.Finish();
+    std::vector<int16_t> left = rec.Left();
+    // A frame's time is known to within the recorder's latency; before the
+    // player started, the sink played nothing.
+    double search_from = rec.FrameAt(io.played_from) - 3.0 * recorder_ms * kRate / 1000;
+    size_t onset = SoundFrom(left, static_cast<size_t>(std::max(0.0, search_from)));
+    ASSERT_LT(onset + 2000, left.size());
+    double diff = 0, level = 0;
+    for (size_t i = 0; i < 2000; ++i) {
+      diff += std::abs(left[onset + i] - rendered[2 * (own + i)]);
+      level += std::abs(rendered[2 * (own + i)]);
+    }
+    EXPECT_LT(diff, level * 0.05) << "the recording begins as the module does";
   }
-  EXPECT_LT(diff, level * 0.05) << "the recording begins as the module does";
 }
 
 // The server killed while a module plays: one line says so, nothing plays
