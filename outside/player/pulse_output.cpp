@@ -165,7 +165,7 @@ void PulseOutput::PlaySilence() {
   sample.format = frame_ == 2 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
   sample.rate = static_cast<uint32_t>(rate_);
   sample.channels = 2;
-  std::vector<uint8_t> quiet(pa_->usec_to_bytes(kSilenceAheadUsec, &sample), frame_ == 2 ? 0x80 : 0);
+  std::vector<uint8_t> quiet(pa_->usec_to_bytes(kSilenceAheadUsec, &sample), Silence());
   pa_usec_t began = pa_->rtclock_now();
   while (!stop_ && !lost_) {
     auto due = static_cast<int64_t>(pa_->usec_to_bytes(pa_->rtclock_now() - began + kSilenceAheadUsec, &sample));
@@ -236,7 +236,7 @@ bool PulseOutput::Feed(size_t want) {
     // The silence given again goes in the same write as the first sound, so
     // that the server mixes again with the sound already there.
     size_t lead = std::min(lead_, room);
-    std::memset(data, frame_ == 2 ? 0x80 : 0, lead);
+    std::memset(data, Silence(), lead);
     size_t n = take_(static_cast<uint8_t*>(data) + lead, room - lead);
     n -= n % frame_;
     if (n == 0) {
@@ -324,7 +324,7 @@ bool PulseOutput::Drained() {
     draining_ = true;
     // Bytes once written beyond the end would be heard: silence over them.
     if (high_ > NextWrite()) {
-      std::vector<uint8_t> quiet(static_cast<size_t>(high_ - NextWrite()), frame_ == 2 ? 0x80 : 0);
+      std::vector<uint8_t> quiet(static_cast<size_t>(high_ - NextWrite()), Silence());
       Send(quiet.data(), quiet.size());
     }
     pa_operation* op = pa_->stream_drain(

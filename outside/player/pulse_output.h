@@ -74,6 +74,7 @@ class PulseOutput {
   // Writes `n` bytes where the next belong; false when libpulse refuses.
   bool Send(const void* data, size_t n);
   int64_t NextWrite() const { return rewrite_ >= 0 ? rewrite_ : next_; }
+  uint8_t Silence() const { return frame_ == 2 ? 0x80 : 0; }  // a byte of it
   // Replaceable in the stream's own bytes.
   int64_t ReplaceableAt(size_t margin);
   // Takes messages until `done` or the time is up.

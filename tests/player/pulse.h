@@ -109,7 +109,7 @@ class PulseServer {
 // leaves it mixing every 15 ms, as the player's own stream asks.
 class Recorder {
  public:
-  Recorder(const std::string& server, const std::string& dir, int latency_ms = 5) {
+  Recorder(const std::string& server, const std::string& dir, int latency_ms = 5) : latency_ms_(latency_ms) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = Spawn({"parec", "--server=" + server, "-d", "null.monitor", "--raw", "--format=s16le",
@@ -158,8 +158,14 @@ class Recorder {
   }
   double FrameAt(double ms) const { return (ms - start_ms_) * kRate / 1000.0; }
   double MsAt(size_t frame) const { return start_ms_ + static_cast<double>(frame) * 1000.0 / kRate; }
+  // The first frame that can have been recorded at `ms` or later: frame
+  // times are known only to within the latency.
+  size_t EarliestFrameAt(double ms) const {
+    return static_cast<size_t>(std::max(0.0, FrameAt(ms) - 3.0 * latency_ms_ * kRate / 1000));
+  }
 
  private:
+  int latency_ms_;
   pid_t pid_ = -1;
   int fd_ = -1;
   std::thread reader_;

@@ -77,10 +77,8 @@ TEST_P(Pulse, TheFirstNoteIsNotCut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     rec.Finish();
     std::vector<int16_t> left = rec.Left();
-    // A frame's time is known to within the recorder's latency; before the
-    // player started, the sink played nothing.
-    double search_from = rec.FrameAt(io.played_from) - 3.0 * recorder_ms * kRate / 1000;
-    size_t onset = SoundFrom(left, static_cast<size_t>(std::max(0.0, search_from)));
+    // Before the player started, the sink played nothing.
+    size_t onset = SoundFrom(left, rec.EarliestFrameAt(io.played_from));
     ASSERT_LT(onset + 2000, left.size());
     double diff = 0, level = 0;
     for (size_t i = 0; i < 2000; ++i) {
